@@ -1,0 +1,62 @@
+// Program-wide state shared by every subsystem: one record, owned by the
+// main window, so that each test can build a fresh program.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace zuduze {
+
+struct Globals {
+    // Connection (net/)
+    int16_t STprg = 0;               // 0 idle, 5 lookup, 3 page, 1 connecting, 4 first screen, 2 open
+    int16_t STcon = 0;               // step of the connection sequence
+    int16_t localDisconnect = 0;     // 1 when the program itself closed the connection
+    std::string sendBuffer;          // typed text not yet written to the socket
+
+    // Screen canvas (screen/)
+    int16_t emulation = 0;           // 0 CEPT/Prestel, 1 VT100
+    int16_t cellWidth = 8;
+    int16_t cellHeight = 16;
+    int16_t screenTop = 20;          // pixel y of text row 1
+    int16_t backgroundIndex = 0;     // 0 or 7
+    int16_t intensityOffset = 0;     // 0 or 8
+    int16_t foregroundIndex = 7;     // derived default text colour
+    float fontSize = 0;
+    float minFontSize = 8, maxFontSize = 8;
+    float ceptMinFontSize = 8, ceptMaxFontSize = 8;
+    float vt100MinFontSize = 8, vt100MaxFontSize = 8;
+    std::string nextgraf;            // pending screen configuration text
+    int16_t nopaint = 0;             // 1 = the next repaint is swallowed
+    int16_t graphicsSwitchSent = 0;  // 1 while an emulation change is awaited from the board
+    int32_t keyColumnLeft = 0;       // pixel x of the CEPT key column
+
+    // Options (store/)
+    int16_t frontMode = 0;
+    int16_t functionKeysEnabled = 0;
+    int16_t soundOn = 0;
+    int16_t restoreMode = 0;
+    std::array<std::string, 24> functionKeyTexts;  // 0..11 sent, 12..23 edited form
+    std::string cfgOptions, cfgOptionsAtLoad, cfgScreenAtLoad;
+
+    // Shell (app/)
+    int16_t debugMode = 0;           // 0 off, -1 available, 1 debug window open
+    int16_t helpPage = 0;
+    int16_t sendTextStop = 0;        // 0 idle, 1 waiting for the board, -1 stop requested
+    int16_t iconPhase = 1;
+    int16_t exitConfirmed = 0;
+    int16_t altHeld = 0;
+    std::string fontFileBase;        // program directory + "/" + "TAV_CEPT"
+};
+
+// Str() of the old runtime: decimal text with a leading blank when not negative.
+std::string Str(long n);
+
+// Decimal text of a single-precision number, no leading blank: 12, 13.8, 9.75.
+std::string SingleText(float v);
+
+// Val() of the old runtime: leading decimal number of a text, 0 when none.
+double Val(const std::string& s);
+
+}  // namespace zuduze

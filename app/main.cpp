@@ -1,0 +1,7 @@
+// Program entry: a thin main over the library.
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    return 0;
+}

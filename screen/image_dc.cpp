@@ -1,0 +1,121 @@
+// Device context over a backing image, with a lazily filled cell cache.
+#include "screen/image_dc.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+
+namespace zuduze {
+
+namespace {
+constexpr QRgb kPalette[16] = {
+    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
+    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
+};
+}  // namespace
+
+QRgb PaletteRgb(int index) { return kPalette[index & 15]; }
+
+ImageDc::ImageDc() { image_ = QImage(1, 1, QImage::Format_RGB32); }
+
+void ImageDc::Resize(int width, int height, QRgb colour) {
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    if (image_.width() != width || image_.height() != height)
+        image_ = QImage(width, height, QImage::Format_RGB32);
+    image_.fill(0xFF000000 | colour);
+    Dirty(image_.rect());
+}
+
+void ImageDc::SetCellFont(const QFont& font, int cellWidth, int cellHeight) {
+    cellWidth_ = std::max(cellWidth, 1);
+    cellHeight_ = std::max(cellHeight, 1);
+    raw_ = QRawFont::fromFont(font);
+    cache_.clear();
+    for (int b = 0; b < 256; ++b) {
+        // By glyph index: the text layout would drop U+00AD (a mosaic here).
+        const QChar ch(static_cast<char16_t>(b));
+        QList<quint32> idx = raw_.isValid() ? raw_.glyphIndexesForString(QString(ch)) : QList<quint32>();
+        glyphs_[b] = idx.isEmpty() ? 0 : idx.first();
+    }
+    if (!raw_.isValid()) return;
+    // The font's "M" box maps onto the integer cell, so mosaics tile without seams.
+    QList<quint32> m = raw_.glyphIndexesForString(QStringLiteral("M"));
+    QList<QPointF> adv = raw_.advancesForGlyphIndexes(m);
+    const double advance = adv.isEmpty() || adv.first().x() <= 0 ? cellWidth_ : adv.first().x();
+    const double height = raw_.ascent() + raw_.descent();
+    scaleX_ = cellWidth_ / advance;
+    scaleY_ = height > 0 ? cellHeight_ / height : 1;
+    ascent_ = raw_.ascent();
+}
+
+void ImageDc::SetFontStyle(bool bold, bool underline) {
+    bold_ = bold;
+    underline_ = underline;
+}
+
+QImage ImageDc::RenderCell(unsigned char byte, QRgb fg, QRgb bg, bool opaque) const {
+    QImage cell(cellWidth_, cellHeight_, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(opaque ? (0xFF000000 | bg) : 0);
+    if (!raw_.isValid()) return cell;
+    QPainterPath path = raw_.pathForGlyph(glyphs_[byte]);
+    QPainter p(&cell);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    p.scale(scaleX_, scaleY_);
+    p.translate(0, ascent_);
+    const QColor colour(QRgb(0xFF000000 | fg));
+    p.fillPath(path, colour);
+    if (bold_) {
+        // No bold face: widen the strokes by drawing the outline once more, shifted.
+        p.translate(1.0 / scaleX_, 0);
+        p.fillPath(path, colour);
+    }
+    p.resetTransform();
+    if (underline_) {
+        const int y = std::min(cellHeight_ - 1, static_cast<int>(ascent_ * scaleY_ + 1));
+        p.fillRect(0, y, cellWidth_, 1, colour);
+    }
+    return cell;
+}
+
+const QImage& ImageDc::Cell(unsigned char byte) {
+    const bool opaque = bkMode_ == OPAQUE;
+    const uint64_t key = uint64_t(byte) | uint64_t(fg_ & 0xFFFFFF) << 8 | uint64_t(opaque ? bg_ & 0xFFFFFF : 0) << 32 |
+                         uint64_t(bold_) << 56 | uint64_t(underline_) << 57 | uint64_t(opaque) << 58;
+    auto it = cache_.find(key);
+    if (it == cache_.end()) it = cache_.emplace(key, RenderCell(byte, fg_, bg_, opaque)).first;
+    return it->second;
+}
+
+void ImageDc::TextOut(int x, int y, const char* text, int length) {
+    if (length <= 0 || !text) return;
+    QPainter p(&image_);
+    if (bkMode_ != OPAQUE) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (int i = 0; i < length; ++i)
+        p.drawImage(x + i * cellWidth_, y, Cell(static_cast<unsigned char>(text[i])));
+    Dirty(QRect(x, y, length * cellWidth_, cellHeight_));
+}
+
+void ImageDc::PatBlt(int x, int y, int width, int height, uint32_t rop) {
+    if (rop != DSTINVERT) return;
+    const QRect r = QRect(x, y, width, height).intersected(image_.rect());
+    for (int row = r.top(); row <= r.bottom(); ++row) {
+        auto* line = reinterpret_cast<QRgb*>(image_.scanLine(row));
+        for (int col = r.left(); col <= r.right(); ++col) line[col] ^= 0x00FFFFFF;
+    }
+    Dirty(r);
+}
+
+void ImageDc::FillRect(int x, int y, int width, int height) {
+    const QRect r = QRect(x, y, width, height).intersected(image_.rect());
+    if (r.isEmpty()) return;
+    QPainter p(&image_);
+    p.fillRect(r, QColor(QRgb(0xFF000000 | bg_)));
+    Dirty(r);
+}
+
+void ImageDc::Dirty(const QRect& r) {
+    if (onDirty && !r.isEmpty()) onDirty(r);
+}
+
+}  // namespace zuduze
