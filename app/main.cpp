@@ -1,7 +1,35 @@
 // Program entry: a thin main over the library.
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+#include "app/command_line.h"
+#include "app/inet.h"
+#include "app/single_instance.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    return 0;
+    using namespace zuduze;
+    const CommandLine cl = ParseCommandLine(app.arguments().mid(1));
+    if (cl.help || !cl.error.empty()) {
+        if (!cl.error.empty()) std::fprintf(stderr, "%s\n", cl.error.c_str());
+        std::fputs(Usage(), cl.error.empty() ? stdout : stderr);
+        return cl.error.empty() ? 0 : 2;
+    }
+    const QFileInfo exe(QCoreApplication::applicationFilePath());
+    ProgramFiles files{exe.absolutePath().toStdString(), exe.completeBaseName().toLower().toStdString()};
+
+    SingleInstance instance(SingleInstance::KeyFor(exe.absolutePath()));
+    if (!instance.Acquire()) return 0;
+
+    TTY tty(files);
+    instance.onActivate = [&tty] {
+        if (tty.isMinimized()) tty.showNormal();
+        tty.raise();
+        tty.activateWindow();
+    };
+    tty.Load(cl.debugSwitch);
+    // The program ends only through ExitProgram.
+    for (;;) app.exec();
 }

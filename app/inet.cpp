@@ -1,0 +1,407 @@
+// The main window TTY: controls, start-up, repaint, shut-down and dialog placement.
+#include "app/inet.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontMetricsF>
+#include <QIcon>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScreen>
+#include <QTimer>
+#include <cmath>
+
+#include "app/modal.h"
+#include "dialogs/controls.h"
+#include "dialogs/form12.h"
+#include "dialogs/form13.h"
+#include "dialogs/form2.h"
+#include "dialogs/form6.h"
+#include "dialogs/form9.h"
+#include "screen/canvas.h"
+#include "screen/screen_config.h"
+#include "screen/twips.h"
+
+// The icons live in the static library; their resource must be registered by hand.
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+
+namespace zuduze {
+
+namespace {
+constexpr QRgb kLightGrey = 0xC0C0C0;
+constexpr QRgb kDarkGrey = 0x808080;
+constexpr QRgb kWhite = 0xFFFFFF;
+// The separator under the button bar; the text area starts there.
+constexpr int kLine3Top = 300;
+
+QString Css(QRgb fg, QRgb bg) {
+    return QStringLiteral("color: rgb(%1,%2,%3); background-color: rgb(%4,%5,%6);")
+        .arg(qRed(fg)).arg(qGreen(fg)).arg(qBlue(fg))
+        .arg(qRed(bg)).arg(qGreen(bg)).arg(qBlue(bg));
+}
+}  // namespace
+
+LineShape::LineShape(QWidget* parent, QRgb colour, int borderWidth) : QWidget(parent), borderWidth_(borderWidth) {
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(QRgb(0xFF000000 | colour)));
+    setPalette(p);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LineShape::SetLine(int x1, int y1, int x2, int y2) {
+    x1_ = x1;
+    y1_ = y1;
+    if (y1 == y2)
+        setGeometry(std::min(x1, x2), y1, std::abs(x2 - x1) + 1, borderWidth_);
+    else
+        setGeometry(x1, std::min(y1, y2), borderWidth_, std::abs(y2 - y1) + 1);
+}
+
+TTY::TTY(ProgramFiles files, QWidget* parent)
+    : QWidget(parent),
+      Timer1(1000, [this] { OnTimer1(); }, this),
+      Timer2(30000, [] {}, this),
+      Timer3(10000, [] {}, this),
+      Timer4(1000, [] {}, this),
+      Timer5(60000, [] {}, this),
+      Timer6(10, [] {}, this),
+      Timer7(30000, [] {}, this),
+      Timer8(1500, [] {}, this),
+      files_(std::move(files)) {
+    InitIconResources();
+    setWindowTitle(QStringLiteral("T A V     v o r"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    twips::SetOuterSize(this, 6552, 5268);
+    dc_.onDirty = [this](const QRect& r) { update(r); };
+    exitFunction = [](int code) { std::exit(code); };
+    BuildControls();
+    SetWindowFontSize(12);
+    ClearWindow();
+}
+
+TTY::~TTY() { delete form13_; }
+
+QLabel* TTY::TopButton(const char* caption, int left, int top, int width) {
+    auto* l = new QLabel(AccessKeyRichText(QString::fromLatin1(caption)), this);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(Css(0x000000, kLightGrey));
+    QFont f = l->font();
+    f.setPointSizeF(8.25);
+    f.setBold(true);
+    l->setFont(f);
+    twips::Place(l, left, top, width, 240);
+    l->installEventFilter(this);
+    return l;
+}
+
+void TTY::BuildControls() {
+    command1 = TopButton("&Esci", 22, 36, 864);
+    Command2 = TopButton("&Conn", 905, 36, 850);
+    Command3 = TopButton("&Opzioni", 1774, 30, 855);
+    Command4 = TopButton("&Avviso", 2628, 30, 855);
+    command5 = TopButton("&I", 3480, 30, 240);
+    command6 = TopButton("&?", 3760, 30, 240);
+    QFont f6 = command6->font();
+    f6.setPointSizeF(9.6);
+    command6->setFont(f6);
+
+    // Bevels of the top-bar buttons: four lines each for the first five.
+    const std::array<QLabel*, 5> bevelled{command1, Command2, Command3, Command4, command5};
+    for (size_t b = 0; b < bevelled.size(); ++b) {
+        const QRect r = bevelled[b]->geometry();
+        auto mk = [&](size_t i, QRgb c, int x1, int y1, int x2, int y2) {
+            Line1[i] = new LineShape(this, c, 1);
+            Line1[i]->SetLine(x1, y1, x2, y2);
+        };
+        mk(b * 4 + 0, kWhite, r.left() - 1, r.top() - 1, r.right() + 1, r.top() - 1);
+        mk(b * 4 + 1, kWhite, r.left() - 1, r.top() - 1, r.left() - 1, r.bottom() + 1);
+        mk(b * 4 + 2, kDarkGrey, r.left() - 1, r.bottom() + 1, r.right() + 1, r.bottom() + 1);
+        mk(b * 4 + 3, kDarkGrey, r.right() + 1, r.top() - 1, r.right() + 1, r.bottom() + 1);
+    }
+    Label1 = new QLabel(this);
+    Label1->setStyleSheet(Css(0x000000, kLightGrey));
+    QFont lf = Label1->font();
+    lf.setPointSizeF(8.25);
+    lf.setBold(true);
+    Label1->setFont(lf);
+    twips::Place(Label1, 4030, 36, 17928, 240);
+    {
+        const QRect r = command6->geometry();
+        Line9 = new LineShape(this, kDarkGrey, 1);
+        Line9->SetLine(r.right() + 1, r.top() - 1, r.right() + 1, r.bottom() + 1);
+    }
+    Line2 = new LineShape(this, kWhite, 1);
+    Line2->SetLine(0, twips::ToPxY(kLine3Top) - 2, 4000, twips::ToPxY(kLine3Top) - 2);
+    // Line3 marks where the text area starts; it is drawn just above that row.
+    Line3 = new LineShape(this, kDarkGrey, 1);
+    Line3->SetLine(0, twips::ToPxY(kLine3Top), 4000, twips::ToPxY(kLine3Top));
+    Line3->move(0, twips::ToPxY(kLine3Top) - 1);
+
+    static const char* const keys[9] = {"INDICE", "GUIDA", "Prec.", "Seg.", "Annulla", "Correz.", "Ripetiz.", "INVIO", ""};
+    static const int tops[9] = {334, 630, 936, 1236, 1536, 1836, 2136, 2424, 2740};
+    for (int i = 0; i < 9; ++i) {
+        Label2[i] = new QLabel(QString::fromLatin1(keys[i]), this);
+        Label2[i]->setAlignment(Qt::AlignCenter);
+        Label2[i]->setStyleSheet(Css(kDarkGrey, kLightGrey));
+        QFont kf = Label2[i]->font();
+        kf.setPointSizeF(8.25);
+        Label2[i]->setFont(kf);
+        twips::Place(Label2[i], 3, tops[i], i == 1 ? 870 : 864, i == 8 ? 12000 : 264);
+        Label2[i]->installEventFilter(this);
+        Line7[i] = new LineShape(this, kWhite, 1);
+        Line8[i] = new LineShape(this, kDarkGrey, 1);
+    }
+    Line6[0] = new LineShape(this, kDarkGrey, 1);
+    Line6[1] = new LineShape(this, kWhite, 1);
+    Picture1 = new QLabel(this);
+    Picture1->setPixmap(QIcon(QStringLiteral(":/icons/icon_program.png")).pixmap(32, 32));
+    Picture1->setScaledContents(true);
+    twips::Place(Picture1, 240, 2880, 384, 384);
+    Picture1->setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+bool TTY::eventFilter(QObject* obj, QEvent* ev) {
+    if (ev->type() == QEvent::MouseButtonRelease) {
+        if (obj == command1) {
+            AskExit();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(obj, ev);
+}
+
+void TTY::SetWindowFontSize(float pt) {
+    windowFontSize_ = RealisedFontSize(pt);
+    const QFontMetricsF m(WindowFont());
+    mWidth_ = std::max(1, static_cast<int>(std::lround(m.horizontalAdvance(QLatin1Char('M')))));
+    mHeight_ = std::max(1, static_cast<int>(std::lround(m.height())));
+}
+
+QFont TTY::WindowFont() const {
+    QFont f(fontName_);
+    f.setPointSizeF(windowFontSize_);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    f.setStyleStrategy(QFont::NoFontMerging);
+    return f;
+}
+
+void TTY::SetBackColor(QRgb c) { backColor_ = c & 0xFFFFFF; }
+
+void TTY::ClearWindow() { dc_.Resize(width(), height(), backColor_); }
+
+bool TTY::IsMinimized() const { return (windowState() & Qt::WindowMinimized) != 0; }
+
+void TTY::Beep() { QApplication::beep(); }
+
+void TTY::SetScreen() { setscreen(*this); }
+
+Form6& TTY::GetForm6() {
+    if (!form6_) form6_ = std::make_unique<Form6>();
+    return *form6_;
+}
+
+Form12& TTY::GetForm12() {
+    if (!form12_) form12_ = std::make_unique<Form12>();
+    return *form12_;
+}
+
+void TTY::Load(bool debugSwitch) {
+    if (debugSwitch) g.debugMode = -1;
+    std::string dir = files_.dir;
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    g.fontFileBase = dir + "TAV_CEPT";
+    InitProgram();
+}
+
+void TTY::InitProgram() {
+    // Function keys and configuration come with the store.
+    std::string face = fontName_.toStdString();
+    fonts_.CheckFont(face, [this](const std::string& msg) {
+        Form6& f = GetForm6();
+        f.Label2->setText(UiText(msg));
+        ShowModal(f);
+    });
+    fontName_ = QString::fromStdString(face);
+    ProbeFontSizes(*this);
+    centrePending = true;
+    Timer1.SetEnabled(false);
+    DefaultForeground(g);
+    if (g.emulation == 0) {
+        g.minFontSize = g.ceptMinFontSize;
+        g.maxFontSize = g.ceptMaxFontSize;
+    } else {
+        g.minFontSize = g.vt100MinFontSize;
+        g.maxFontSize = g.vt100MaxFontSize;
+    }
+    if (g.fontSize == 0)
+        g.fontSize = g.maxFontSize;
+    else if (g.fontSize < g.minFontSize)
+        g.fontSize = g.minFontSize;
+    else if (g.fontSize > g.maxFontSize)
+        g.fontSize = g.maxFontSize;
+    if (g.emulation == 0) {
+        vt.VtReset();
+        vt.VtWelcome(1);
+        cept.CeptReset();
+        cept.CeptWelcome(0);
+    } else {
+        cept.CeptReset();
+        cept.CeptWelcome(1);
+        vt.VtReset();
+        vt.VtWelcome(0);
+    }
+    g.nopaint = 0;
+    show();
+    Timer4.SetEnabled(false);
+}
+
+void TTY::Invalidate() {
+    if (inRepaint_ || repaintQueued_) return;
+    repaintQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        repaintQueued_ = false;
+        Repaint();
+    });
+}
+
+void TTY::Repaint() {
+    if (g.debugMode > 0) DebugTrace("Paint - nopaint " + Str(g.nopaint));
+    if (g.nopaint != 0) {
+        g.nopaint = 0;
+        return;
+    }
+    inRepaint_ = true;
+    const bool timer6WasOn = Timer6.Enabled();
+    if (timer6WasOn) Timer6.SetEnabled(false);
+    const int16_t emulationBefore = g.emulation;
+    if (g.graphicsSwitchSent == 0 && !g.nextgraf.empty()) ParseScreenConfig(g);
+    if (WindowFontSize() != g.fontSize || g.emulation != emulationBefore) setscreen(*this);
+    Timer4.SetEnabled(false);
+    if (g.iconPhase != 1) {
+        setWindowIcon(QIcon(QStringLiteral(":/icons/icon_panel.png")));
+        g.iconPhase = 1;
+    }
+    DefaultForeground(g);
+    if (ForeColor() != PaletteRgb(g.foregroundIndex)) SetForeColor(PaletteRgb(g.foregroundIndex));
+    if (BackColor() != PaletteRgb(g.backgroundIndex)) {
+        Dc().SetBkMode(OPAQUE);
+        SetBackColor(PaletteRgb(g.backgroundIndex));
+        Dc().SetBkColor(BackColor());
+        Dc().SetBkMode(OPAQUE);
+    }
+    if (g.emulation == 0) {
+        if (g.STprg == 2)
+            cept.CeptRepaint();
+        else
+            cept.CeptWelcome(0);
+    } else {
+        if (g.STprg == 2)
+            vt.VtRepaint();
+        else
+            vt.VtWelcome(0);
+    }
+    if (timer6WasOn) Timer6.SetEnabled(true);
+    g.nopaint = 0;
+    inRepaint_ = false;
+    ++repaintsDrawn;
+    emit repainted();
+}
+
+void TTY::OnTimer1() {
+    if (g.emulation == 0) {
+        int16_t mode = 4;
+        std::string empty;
+        cept.CeptWrite(mode, empty);
+    } else {
+        Timer1.SetEnabled(false);
+    }
+}
+
+void TTY::paintEvent(QPaintEvent* e) {
+    // Only copies the backing image out; the program's own repaint runs elsewhere.
+    QPainter p(this);
+    for (const QRect& r : e->region()) p.drawImage(r, dc_.Image(), r);
+}
+
+void TTY::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    Invalidate();
+}
+
+void TTY::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) {
+        auto* sc = static_cast<QWindowStateChangeEvent*>(e);
+        if ((sc->oldState() & Qt::WindowMinimized) && !IsMinimized()) Invalidate();
+    }
+}
+
+void TTY::closeEvent(QCloseEvent* e) {
+    g.exitConfirmed = 1;
+    if (g.STprg == 5) {
+        Form9 f(*this);
+        ShowModal(f);
+    }
+    if (g.exitConfirmed != 0) {
+        e->accept();
+        ExitProgram();
+    } else {
+        e->ignore();
+    }
+}
+
+void TTY::AskExit() {
+    Form2 f(*this);
+    ShowModal(f);
+}
+
+void TTY::ExitProgram() {
+    g.localDisconnect = 1;
+    for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7}) t->SetEnabled(false);
+    // Closing the socket and saving the configuration come with their subsystems.
+    if (!g.fontFileBase.empty()) fonts_.RemoveFont(g.fontFileBase);
+    if (exitFunction) exitFunction(0);
+}
+
+void TTY::DebugTrace(const std::string& line) {
+    if (form13_) form13_->DebugTrace(line);
+}
+
+void TTY::ToggleDebugWindow() {
+    if (g.debugMode == -1) {
+        g.debugMode = 1;
+        if (!form13_) form13_ = new Form13(*this);
+        form13_->show();
+    } else if (g.debugMode == 1) {
+        g.debugMode = -1;
+        if (form13_) {
+            form13_->close();
+            form13_->Clear();
+        }
+    }
+}
+
+void TTY::CenterOverMain(QWidget* dialog) {
+    if (g.altHeld == 1) {
+        g.altHeld = 0;
+        // The top bar's normal colour comes back with the keyboard's Alt display.
+    }
+    const double mt = twips::Top(this), ml = twips::Left(this);
+    const double mh = twips::OuterHeight(this), mw = twips::OuterWidth(this);
+    const double dh = twips::FromPxY(dialog->frameGeometry().height());
+    const double dw = twips::FromPxX(dialog->frameGeometry().width());
+    double top = dh < mh ? mt + (mh - dh) / 2 : dh > mh ? mt - (dh - mh) / 2 : mt;
+    double left = dw < mw ? ml + (mw - dw) / 2 : dw > mw ? ml - (dw - mw) / 2 : ml;
+    if (top < 1) top = 1;
+    if (left < 1) left = 1;
+    const double sh = twips::ScreenHeight(), sw = twips::ScreenWidth();
+    if (top + dh > sh) top = sh - dh;
+    if (left + dw > sw) left = sw - dw;
+    twips::Move(dialog, left, top);
+}
+
+}  // namespace zuduze

@@ -1,0 +1,174 @@
+// The main window TTY: the terminal screen (a backing image the decoders draw
+// into), the top bar, the status line, the soft-key column and the eight timers.
+#pragma once
+
+#include <QLabel>
+#include <QWidget>
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/globals.h"
+#include "app/timer.h"
+#include "cept/cept.h"
+#include "font/font_install.h"
+#include "screen/decoder_host.h"
+#include "screen/image_dc.h"
+#include "vt100/vt100.h"
+
+namespace zuduze {
+
+class Form6;
+class Form12;
+class Form13;
+
+// A line shape of the old forms: a thin coloured strip between two points.
+class LineShape : public QWidget {
+public:
+    LineShape(QWidget* parent, QRgb colour, int borderWidth);
+    void SetLine(int x1, int y1, int x2, int y2);  // pixels
+    int BorderWidth() const { return borderWidth_; }
+    int X1() const { return x1_; }
+    int Y1() const { return y1_; }
+
+private:
+    int borderWidth_;
+    int x1_ = 0, y1_ = 0;
+};
+
+// Where the program lives and what its files are called.
+struct ProgramFiles {
+    std::string dir;       // directory of the executable, no trailing slash
+    std::string baseName;  // lower-case base name of the executable
+    std::string Path(const std::string& ext) const { return dir + "/" + baseName + ext; }
+};
+
+class TTY : public QWidget, public DecoderHost {
+    Q_OBJECT
+public:
+    explicit TTY(ProgramFiles files, QWidget* parent = nullptr);
+    ~TTY() override;
+
+    // Start-up after the checks of main(): fontFileBase, InitProgram.
+    void Load(bool debugSwitch);
+    void InitProgram();
+    // Shut-down; calls the exit function (the process ends) unless tests replaced it.
+    void ExitProgram();
+    // The repaint handler; runs when the window is invalidated, never inside paintEvent.
+    void Repaint();
+    // Asks for a repaint: coalesced into one call from the event loop.
+    void Invalidate();
+
+    // Trace line into the debug window (callers test debugMode > 0 first).
+    void DebugTrace(const std::string& line);
+    // Alt+Home: opens or closes the debug window.
+    void ToggleDebugWindow();
+    // Places a dialog over the main window (twips), cancelling a pending Alt.
+    void CenterOverMain(QWidget* dialog);
+
+    // The window's font: the terminal face and the size it reports.
+    QString WindowFontName() const { return fontName_; }
+    void SetWindowFontName(const QString& face) { fontName_ = face; }
+    float WindowFontSize() const { return windowFontSize_; }
+    void SetWindowFontSize(float pt);
+    // Text width and height of "M" in pixels at the window's font.
+    int TextWidthM() const { return mWidth_; }
+    int TextHeightM() const { return mHeight_; }
+    QFont WindowFont() const;
+
+    // Window colours (the background is what a clear fills with).
+    QRgb BackColor() const { return backColor_; }
+    void SetBackColor(QRgb c);
+    QRgb ForeColor() const { return foreColor_; }
+    void SetForeColor(QRgb c) { foreColor_ = c & 0xFFFFFF; }
+    // Clears the backing image to the background colour.
+    void ClearWindow();
+    // The window is placed by setscreen; top -1 asks it to centre.
+    bool centrePending = true;
+
+    // Sending while connected; filled in by the connection layer.
+    std::function<void(const std::string&)> sendNow;
+    // Process end, replaceable by tests.
+    std::function<void(int)> exitFunction;
+
+    // DecoderHost
+    Globals& G() override { return g; }
+    Gdi& Dc() override { return *dcOverride_; }
+    bool IsMinimized() const override;
+    void Beep() override;
+    void SetScreen() override;
+    void SetTimer1(bool enabled) override { Timer1.SetEnabled(enabled); }
+    bool Timer1Enabled() const override { return Timer1.Enabled(); }
+    // Tests may route drawing through a recording context.
+    void SetDcOverride(Gdi* dc) { dcOverride_ = dc ? dc : &dc_; }
+
+    ImageDc& Image() { return dc_; }
+    const ProgramFiles& Files() const { return files_; }
+    FontInstaller& Fonts() { return fonts_; }
+    Form6& GetForm6();
+    Form12& GetForm12();
+    Form13* DebugWindow() { return form13_; }
+
+    // Shows Form2 (exit confirmation).
+    void AskExit();
+
+    Globals g;
+    Cept cept{*this};
+    Vt100 vt{*this};
+
+    Timer Timer1, Timer2, Timer3, Timer4, Timer5, Timer6, Timer7, Timer8;
+
+    QLabel* command1 = nullptr;
+    QLabel* Command2 = nullptr;
+    QLabel* Command3 = nullptr;
+    QLabel* Command4 = nullptr;
+    QLabel* command5 = nullptr;
+    QLabel* command6 = nullptr;
+    QLabel* Label1 = nullptr;
+    std::array<QLabel*, 9> Label2{};
+    QLabel* Picture1 = nullptr;
+    std::array<LineShape*, 20> Line1{};
+    LineShape* Line2 = nullptr;
+    LineShape* Line3 = nullptr;
+    std::array<LineShape*, 2> Line6{};
+    std::array<LineShape*, 9> Line7{};
+    std::array<LineShape*, 9> Line8{};
+    LineShape* Line9 = nullptr;
+    // Saved status line for Timer8 ("&HRRGGBB|text" form).
+    std::string statusSaved;
+
+    // Counts repaints that drew (tests).
+    int repaintsDrawn = 0;
+
+signals:
+    void repainted();
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildControls();
+    void OnTimer1();
+    QLabel* TopButton(const char* caption, int left, int top, int width);
+    bool eventFilter(QObject* obj, QEvent* ev) override;
+
+    ProgramFiles files_;
+    ImageDc dc_;
+    Gdi* dcOverride_ = &dc_;
+    FontInstaller fonts_{g};
+    QString fontName_ = QStringLiteral("MS Sans Serif");
+    float windowFontSize_ = 12;
+    int mWidth_ = 8, mHeight_ = 16;
+    QRgb backColor_ = 0xFFFF00, foreColor_ = 0;
+    bool repaintQueued_ = false;
+    bool inRepaint_ = false;
+    std::unique_ptr<Form6> form6_;
+    std::unique_ptr<Form12> form12_;
+    Form13* form13_ = nullptr;
+};
+
+}  // namespace zuduze

@@ -1,0 +1,38 @@
+// Small builders for the fixed dialogs: labels, buttons and windows placed by twips.
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <string>
+
+namespace zuduze {
+
+struct LabelStyle {
+    QRgb colour = 0x000000;
+    QRgb background = 0xC0C0C0;
+    double pointSize = 8.25;
+    bool bold = true;
+    Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop;
+    bool wrap = true;
+};
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
+                  const LabelStyle& style = {});
+QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int top, int width, int height,
+                        double pointSize = 8.25, bool bold = true);
+
+// Fixed-size dialog of the given outer design size (twips), light grey.
+void SetupFixedDialog(QDialog* d, const QString& caption, int width, int height);
+
+// A program text (Windows ANSI bytes, CR line ends) as a label text.
+QString UiText(const std::string& bytes);
+
+// "&Esci" as rich text with the access key underlined (for label captions).
+QString AccessKeyRichText(const QString& caption);
+
+// Centres a window on the screen (the message windows do this, not over the main window).
+void CentreOnScreen(QWidget* w);
+
+}  // namespace zuduze

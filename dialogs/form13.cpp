@@ -1,0 +1,92 @@
+// Form13: the debug window; DebugTrace keeps whole lines within the capacity.
+#include "dialogs/form13.h"
+
+#include <QIcon>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "app/inet.h"
+#include "dialogs/controls.h"
+#include "screen/twips.h"
+
+namespace zuduze {
+
+Form13::Form13(TTY& main) : QWidget(nullptr, Qt::Window), main_(main) {
+    setWindowTitle(QStringLiteral("T A V  V O r  -  Debug"));
+    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_debug.png")));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(192, 192, 192));
+    setPalette(p);
+    resize(twips::ToPxX(4800), twips::ToPxY(2760));
+    Command1 = MakeButton(this, QStringLiteral("&Esci"), 0, 0, 852, 252, 8.25, false);
+    Command2 = MakeButton(this, QStringLiteral("&Cancella"), 840, 0, 852, 252, 8.25, false);
+    Text1 = new QPlainTextEdit(this);
+    Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    twips::Place(Text1, 0, 240, 4812, 2532);
+    setTabOrder(Text1, Command1);
+    setTabOrder(Command1, Command2);
+    widthMargin_ = twips::ToPxX(4800) - Text1->width();
+    heightMargin_ = twips::ToPxY(2760) - Text1->height();
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        main_.g.debugMode = -1;
+        close();
+    });
+    connect(Command2, &QPushButton::clicked, this, [this] {
+        Clear();
+        Command1->setFocus();
+    });
+}
+
+void Form13::DebugTrace(const std::string& line) {
+    // A line that could never fit is cut, so the loop below always ends.
+    const std::string piece = line.size() + 2 > kCapacity ? line.substr(0, kCapacity - 2) : line;
+    while (text_.size() + piece.size() > kCapacity) {
+        const size_t cr = text_.find('\r');
+        if (cr == std::string::npos) {
+            text_.clear();
+            break;
+        }
+        text_.erase(0, cr + 1);
+    }
+    text_ += piece;
+    text_ += "\r\n";
+    Text1->setPlainText(UiText(text_));
+    Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
+}
+
+void Form13::Clear() {
+    text_.clear();
+    Text1->clear();
+}
+
+void Form13::showEvent(QShowEvent* e) {
+    move(twips::ToPxX(1), twips::ToPxY(1));
+    QWidget::showEvent(e);
+    Relayout();
+}
+
+void Form13::resizeEvent(QResizeEvent* e) {
+    QWidget::resizeEvent(e);
+    Relayout();
+}
+
+void Form13::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::WindowStateChange) Relayout();
+}
+
+void Form13::Relayout() {
+    if (isMinimized()) {
+        setWindowTitle(QStringLiteral("TAV VOr"));
+        return;
+    }
+    Command1->setFocus();
+    setWindowTitle(QStringLiteral("T A V  V O r  -  Debug"));
+    Text1->resize(std::max(1, width() - widthMargin_), std::max(1, height() - heightMargin_));
+}
+
+}  // namespace zuduze

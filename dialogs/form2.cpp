@@ -1,0 +1,31 @@
+// Form2: the exit confirmation; "&Si" ends the program at once.
+#include "dialogs/form2.h"
+
+#include <QIcon>
+
+#include "app/inet.h"
+#include "dialogs/controls.h"
+
+namespace zuduze {
+
+Form2::Form2(TTY& main) : QDialog(&main), main_(main) {
+    SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5568, 1308);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_exit.png")));
+    LabelStyle big;
+    big.colour = 0xFFFF00;
+    big.pointSize = 18;
+    big.align = Qt::AlignCenter;
+    Label1 = MakeLabel(this, QStringLiteral("Confermi fine programma ?"), 120, 120, 3492, 972, big);
+    Command1 = MakeButton(this, QStringLiteral("&Si"), 4080, 120, 1335, 375, 12);
+    Command2 = MakeButton(this, QStringLiteral("&No"), 4080, 840, 1335, 375, 12);
+    connect(Command1, &QPushButton::clicked, this, [this] { main_.ExitProgram(); });
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Form2::showEvent(QShowEvent* e) {
+    main_.CenterOverMain(this);
+    main_.g.nopaint = 0;
+    QDialog::showEvent(e);
+}
+
+}  // namespace zuduze

@@ -1,0 +1,28 @@
+// Form2: the exit confirmation.
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace zuduze {
+
+class TTY;
+
+class Form2 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form2(TTY& main);
+    QLabel* Label1;
+    QPushButton* Command1;  // "&Si"
+    QPushButton* Command2;  // "&No"
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TTY& main_;
+};
+
+}  // namespace zuduze

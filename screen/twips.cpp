@@ -1,0 +1,51 @@
+// Twips over the primary screen's logical resolution.
+#include "screen/twips.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <cmath>
+
+namespace zuduze::twips {
+
+namespace {
+QScreen* Screen() { return QGuiApplication::primaryScreen(); }
+double Dpi(bool x) {
+    QScreen* s = Screen();
+    const double d = s ? (x ? s->logicalDotsPerInchX() : s->logicalDotsPerInchY()) : 96.0;
+    return d > 0 ? d : 96.0;
+}
+}  // namespace
+
+double PerPixelX() { return 1440.0 / Dpi(true); }
+double PerPixelY() { return 1440.0 / Dpi(false); }
+int ToPxX(double t) { return static_cast<int>(std::lround(t / PerPixelX())); }
+int ToPxY(double t) { return static_cast<int>(std::lround(t / PerPixelY())); }
+double FromPxX(double px) { return px * PerPixelX(); }
+double FromPxY(double px) { return px * PerPixelY(); }
+
+double ScreenWidth() { return FromPxX(Screen() ? Screen()->geometry().width() : 800); }
+double ScreenHeight() { return FromPxY(Screen() ? Screen()->geometry().height() : 600); }
+
+void Place(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(ToPxX(left), ToPxY(top), std::max(1, ToPxX(width)), std::max(1, ToPxY(height)));
+}
+
+double FrameWidth(const QWidget* w) { return FromPxX(w->frameGeometry().width() - w->width()); }
+double FrameHeight(const QWidget* w) { return FromPxY(w->frameGeometry().height() - w->height()); }
+double OuterWidth(const QWidget* w) { return FromPxX(w->frameGeometry().width()); }
+double OuterHeight(const QWidget* w) { return FromPxY(w->frameGeometry().height()); }
+double Left(const QWidget* w) { return FromPxX(w->frameGeometry().x()); }
+double Top(const QWidget* w) { return FromPxY(w->frameGeometry().y()); }
+
+void Move(QWidget* w, double left, double top) { w->move(static_cast<int>(std::lround(left / PerPixelX())), static_cast<int>(std::lround(top / PerPixelY()))); }
+
+void SetOuterSize(QWidget* w, double width, double height) {
+    const int fw = w->frameGeometry().width() - w->width();
+    const int fh = w->frameGeometry().height() - w->height();
+    const int iw = std::max(1, ToPxX(width) - fw);
+    const int ih = std::max(1, ToPxY(height) - fh);
+    w->setFixedSize(iw, ih);
+}
+
+}  // namespace zuduze::twips

@@ -1,0 +1,198 @@
+// Main window: start-up, repaint suppression, exit paths, dialog placement, debug trace, command line.
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/command_line.h"
+#include "dialogs/form13.h"
+#include "dialogs/form2.h"
+#include "dialogs/form6.h"
+#include "dialogs/form9.h"
+#include "screen/twips.h"
+#include "tests/tty_fixture.h"
+
+namespace zuduze {
+namespace {
+
+TEST(CommandLine, DebugSwitchOnlyForExactlyKvd) {
+    struct Case {
+        QStringList args;
+        bool debug;
+        std::string host;
+    } cases[] = {
+        {{"kvd"}, true, ""},
+        {{"KVD"}, false, ""},
+        {{"kvd", "x"}, false, ""},
+        {{}, false, ""},
+        {{"--address-host", "10.0.0.1:81", "kvd"}, true, "10.0.0.1:81"},
+        {{"--address-host=example.org"}, false, "example.org"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine cl = ParseCommandLine(c.args);
+        EXPECT_EQ(cl.debugSwitch, c.debug) << c.args.join(' ').toStdString();
+        EXPECT_EQ(cl.addressHost, c.host);
+        EXPECT_TRUE(cl.error.empty());
+    }
+    EXPECT_FALSE(ParseCommandLine({"--bogus"}).error.empty());
+    EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+}
+
+using ShellTest = test::TtyTest;
+
+TEST_F(ShellTest, StartsVisibleWithTheTerminalFaceAndWelcome) {
+    TTY& w = Make();
+    w.Load(false);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("T A V     v o r"));
+    EXPECT_EQ(w.WindowFontName(), QStringLiteral("ZIRAVa_dove"));
+    EXPECT_EQ(w.g.fontFileBase, Dir() + "/TAV_CEPT");  // loaded by us: removed at exit
+    EXPECT_EQ(w.g.debugMode, 0);
+    EXPECT_FALSE(w.Timer4.Enabled());
+    EXPECT_TRUE(dialogsSeen.empty());
+    Pump(20);
+    EXPECT_GE(w.repaintsDrawn, 1);
+}
+
+TEST_F(ShellTest, MissingFontWarnsAndGoesOn) {
+    TTY& w = Make(/*withFont=*/false);
+    w.Load(true);
+    EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form6"}));
+    EXPECT_TRUE(w.GetForm6().Label2->text().startsWith(QStringLiteral("font ZIRAVa_dove non disponibile\n\n")));
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(w.g.fontFileBase.empty());
+    EXPECT_EQ(w.g.debugMode, -1);
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(Dir() + "/TAV_CEPT.TTF")));
+}
+
+TEST_F(ShellTest, PaintWhileNopaintIsSwallowedOnce) {
+    TTY& w = Make();
+    w.Load(false);
+    Pump(20);
+    const int before = w.repaintsDrawn;
+    w.g.nopaint = 1;
+    w.Repaint();
+    EXPECT_EQ(w.repaintsDrawn, before);
+    EXPECT_EQ(w.g.nopaint, 0);
+    w.Repaint();
+    EXPECT_EQ(w.repaintsDrawn, before + 1);
+}
+
+TEST_F(ShellTest, RepaintSuspendsTimer6AndStopsTheIconBlink) {
+    TTY& w = Make();
+    w.Load(false);
+    w.Timer6.SetEnabled(true);
+    w.Timer4.SetEnabled(true);
+    w.g.iconPhase = 2;
+    bool timer6DuringRedraw = true;
+    QObject::connect(&w, &TTY::repainted, [&] { timer6DuringRedraw = false; });
+    w.Repaint();
+    EXPECT_TRUE(w.Timer6.Enabled());
+    EXPECT_FALSE(w.Timer4.Enabled());
+    EXPECT_EQ(w.g.iconPhase, 1);
+    EXPECT_FALSE(timer6DuringRedraw);
+}
+
+TEST_F(ShellTest, ExitThroughForm2AndTheCloseDuringALookup) {
+    TTY& w = Make();
+    w.Load(false);
+    // "&No" keeps the program running.
+    answer = [](QDialog& d) { static_cast<Form2&>(d).Command2->click(); };
+    w.AskExit();
+    EXPECT_EQ(exitCode, -1);
+    // "&Si" ends it, stopping the timers.
+    w.Timer2.SetEnabled(true);
+    answer = [](QDialog& d) {
+        static_cast<Form2&>(d).Command1->click();
+        d.reject();
+    };
+    w.AskExit();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(w.Timer2.Enabled());
+    EXPECT_EQ(w.g.localDisconnect, 1);
+
+    // A system close during a lookup asks first; "&Annulla" keeps the window.
+    exitCode = -1;
+    dialogsSeen.clear();
+    w.g.STprg = 5;
+    answer = [](QDialog& d) { static_cast<Form9&>(d).Command1->click(); };
+    w.close();
+    EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form9"}));
+    EXPECT_EQ(exitCode, -1);
+    answer = [](QDialog& d) { static_cast<Form9&>(d).Command2->click(); };
+    w.close();
+    EXPECT_EQ(exitCode, 0);
+    // Not during a lookup: no question.
+    dialogsSeen.clear();
+    w.g.STprg = 0;
+    w.show();
+    w.close();
+    EXPECT_TRUE(dialogsSeen.empty());
+}
+
+TEST_F(ShellTest, CenterOverMainClampsToTheScreen) {
+    TTY& w = Make();
+    w.Load(false);
+    w.g.altHeld = 1;
+    QWidget small(nullptr, Qt::Window);
+    small.setFixedSize(100, 50);
+    w.CenterOverMain(&small);
+    EXPECT_EQ(w.g.altHeld, 0);
+    EXPECT_NEAR(small.x() + 50, w.frameGeometry().center().x(), 2);
+    EXPECT_NEAR(small.y() + 25, w.frameGeometry().center().y(), 2);
+
+    QWidget big(nullptr, Qt::Window);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    big.setFixedSize(screen.width() + 200, 100);
+    twips::Move(&w, 0, 0);
+    w.CenterOverMain(&big);
+    EXPECT_EQ(big.x(), screen.width() - big.width());  // right edge wins over the left clamp
+    twips::Move(&w, twips::ScreenWidth() - 300, twips::ScreenHeight() - 300);
+    w.CenterOverMain(&small);
+    EXPECT_LE(small.x() + small.width(), screen.width());
+    EXPECT_LE(small.y() + small.height(), screen.height());
+}
+
+TEST_F(ShellTest, DebugWindowTogglesAndTracesOnlyWhenOpen) {
+    TTY& w = Make();
+    w.Load(false);
+    w.ToggleDebugWindow();  // not started with the switch
+    EXPECT_EQ(w.g.debugMode, 0);
+    EXPECT_EQ(w.DebugWindow(), nullptr);
+
+    TTY& d = Make();
+    d.Load(true);
+    d.ToggleDebugWindow();
+    ASSERT_NE(d.DebugWindow(), nullptr);
+    EXPECT_EQ(d.g.debugMode, 1);
+    EXPECT_EQ(d.DebugWindow()->pos(), QPoint(0, 0));
+    d.Repaint();
+    EXPECT_EQ(d.DebugWindow()->Text().rfind("Paint - nopaint  0\r\n"), d.DebugWindow()->Text().size() - 20);
+    d.DebugWindow()->Command2->click();
+    EXPECT_TRUE(d.DebugWindow()->Text().empty());
+    d.ToggleDebugWindow();
+    EXPECT_EQ(d.g.debugMode, -1);
+    EXPECT_FALSE(d.DebugWindow()->isVisible());
+}
+
+TEST_F(ShellTest, DebugTraceDropsWholeLinesWhenFull) {
+    TTY& w = Make();
+    Form13 f(w);
+    // Fill to 10 characters short of the limit with two lines.
+    const std::string first(100, 'a');
+    f.DebugTrace(first);
+    const std::string second(Form13::kCapacity - 10 - 102 - 2, 'b');
+    f.DebugTrace(second);
+    ASSERT_EQ(f.Text().size(), Form13::kCapacity - 10);
+    f.DebugTrace(std::string(20, 'c'));
+    EXPECT_EQ(f.Text().substr(0, 2), "\nb");  // the LF after the dropped CR stays
+    EXPECT_EQ(f.Text().substr(f.Text().size() - 22), std::string(20, 'c') + "\r\n");
+
+    f.DebugTrace(std::string(50000, 'x'));  // cannot fit even alone: cut, not a hang
+    EXPECT_LE(f.Text().size(), Form13::kCapacity + 2);
+    EXPECT_EQ(f.Text().substr(f.Text().size() - 2), "\r\n");
+}
+
+}  // namespace
+}  // namespace zuduze
