@@ -14,6 +14,8 @@ struct Globals {
     int16_t STcon = 0;               // step of the connection sequence
     int16_t localDisconnect = 0;     // 1 when the program itself closed the connection
     std::string sendBuffer;          // typed text not yet written to the socket
+    std::string scanBuffer;          // received text: handshake, then the private-message scan
+    std::string switchRemainder;     // received text for the new emulation after a switch
 
     // Screen canvas (screen/)
     int16_t emulation = 0;           // 0 CEPT/Prestel, 1 VT100

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QFontMetricsF>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPaintEvent>
@@ -62,13 +63,13 @@ void LineShape::SetLine(int x1, int y1, int x2, int y2) {
 TTY::TTY(ProgramFiles files, QWidget* parent)
     : QWidget(parent),
       Timer1(1000, [this] { OnTimer1(); }, this),
-      Timer2(30000, [] {}, this),
-      Timer3(10000, [] {}, this),
-      Timer4(1000, [] {}, this),
-      Timer5(60000, [] {}, this),
-      Timer6(10, [] {}, this),
-      Timer7(30000, [] {}, this),
-      Timer8(1500, [] {}, this),
+      Timer2(30000, [this] { conn.OnTimer2(); }, this),
+      Timer3(10000, [this] { conn.OnTimer3(); }, this),
+      Timer4(1000, [this] { notify.OnTimer4(); }, this),
+      Timer5(60000, [this] { conn.OnTimer5(); }, this),
+      Timer6(10, [this] { conn.OnTimer6(); }, this),
+      Timer7(30000, [this] { conn.OnTimer7(); }, this),
+      Timer8(1500, [this] { notify.OnTimer8(); }, this),
       files_(std::move(files)) {
     InitIconResources();
     setWindowTitle(QStringLiteral("T A V     v o r"));
@@ -165,13 +166,49 @@ void TTY::BuildControls() {
 }
 
 bool TTY::eventFilter(QObject* obj, QEvent* ev) {
-    if (ev->type() == QEvent::MouseButtonRelease) {
-        if (obj == command1) {
-            AskExit();
-            return true;
-        }
+    if (ev->type() != QEvent::MouseButtonRelease) return QWidget::eventFilter(obj, ev);
+    if (obj == command1) {
+        AskExit();
+    } else if (obj == Command2) {
+        conn.Command2Click();
+    } else if (obj == Command3) {
+        OpenOptions();
+    } else if (obj == Command4) {
+        OpenHelp(-8);
+    } else if (obj == command5) {
+        notify.Command5Click();
+    } else if (obj == command6) {
+        OpenHelp(0);
+    } else {
+        for (int i = 0; i < 9; ++i)
+            if (obj == Label2[i]) {
+                if (Label2[i]->isEnabled()) keys.SoftKeyClick(i);
+                return true;
+            }
+        return QWidget::eventFilter(obj, ev);
     }
-    return QWidget::eventFilter(obj, ev);
+    return true;
+}
+
+bool TTY::event(QEvent* e) {
+    // Tab and the Alt combinations belong to the terminal, not to focus moves or menus.
+    if (e->type() == QEvent::ShortcutOverride) {
+        e->accept();
+        return true;
+    }
+    if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_Tab) {
+        keyPressEvent(static_cast<QKeyEvent*>(e));
+        return true;
+    }
+    return QWidget::event(e);
+}
+
+void TTY::keyPressEvent(QKeyEvent* e) {
+    if (!keys.KeyEvent(e)) QWidget::keyPressEvent(e);
+}
+
+void TTY::keyReleaseEvent(QKeyEvent* e) {
+    if (!keys.KeyEvent(e)) QWidget::keyReleaseEvent(e);
 }
 
 void TTY::SetWindowFontSize(float pt) {
@@ -362,7 +399,8 @@ void TTY::AskExit() {
 void TTY::ExitProgram() {
     g.localDisconnect = 1;
     for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7}) t->SetEnabled(false);
-    // Closing the socket and saving the configuration come with their subsystems.
+    conn.Close();
+    // Saving the configuration comes with the store.
     if (!g.fontFileBase.empty()) fonts_.RemoveFont(g.fontFileBase);
     if (exitFunction) exitFunction(0);
 }

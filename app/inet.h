@@ -10,9 +10,12 @@
 #include <string>
 
 #include "app/globals.h"
+#include "app/keyboard.h"
+#include "app/notify.h"
 #include "app/timer.h"
 #include "cept/cept.h"
 #include "font/font_install.h"
+#include "net/connection.h"
 #include "screen/decoder_host.h"
 #include "screen/image_dc.h"
 #include "vt100/vt100.h"
@@ -87,8 +90,6 @@ public:
     // The window is placed by setscreen; top -1 asks it to centre.
     bool centrePending = true;
 
-    // Sending while connected; filled in by the connection layer.
-    std::function<void(const std::string&)> sendNow;
     // Process end, replaceable by tests.
     std::function<void(int)> exitFunction;
 
@@ -112,10 +113,19 @@ public:
 
     // Shows Form2 (exit confirmation).
     void AskExit();
+    // The program's other windows (top bar and hot keys).
+    void OpenOptions();              // Form5
+    void OpenMemo();                 // Form8
+    void OpenFunctionKeys();         // Form10
+    void OpenHelp(int16_t page);     // Form11 at helpPage = page (0 or -8)
+    void OpenSendText();             // Form14
 
     Globals g;
     Cept cept{*this};
     Vt100 vt{*this};
+    Connection conn{*this};
+    Keyboard keys{*this};
+    Notifier notify{*this};
 
     Timer Timer1, Timer2, Timer3, Timer4, Timer5, Timer6, Timer7, Timer8;
 
@@ -149,6 +159,9 @@ protected:
     void showEvent(QShowEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    bool event(QEvent* e) override;
 
 private:
     void BuildControls();

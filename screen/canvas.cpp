@@ -168,13 +168,15 @@ void SwitchEmulation(TTY& w, int16_t newEmulation) {
         case 2:
             w.Label1->setText(QStringLiteral(" Cambio grafica in corso"));
             w.Label1->setStyleSheet(QStringLiteral("background-color: rgb(255,0,0);"));
-            if (w.sendNow) {
-                w.sendNow("*#\r");
-                w.sendNow(newEmulation == 0 ? "PST\r" : "AS8\r");
-            }
+        {
+            // Both requests go out even if the first fails; the drop comes last.
+            bool ok = w.conn.SendAtOnce("*#\r");
+            ok = w.conn.SendAtOnce(newEmulation == 0 ? "PST\r" : "AS8\r") && ok;
             w.Timer5.SetEnabled(true);
             g.graphicsSwitchSent = 1;
+            if (!ok) w.conn.ForcedDisconnect();
             break;
+        }
         case 0:
             break;
         default:

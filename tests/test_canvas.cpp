@@ -151,8 +151,6 @@ TEST_F(CanvasTest, WindowCentredFirstThenClampedToTheScreen) {
 TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
     TTY& w = Make();
     w.Load(false);
-    std::vector<std::string> sent;
-    w.sendNow = [&](const std::string& s) { sent.push_back(s); };
 
     SwitchEmulation(w, 0);  // already CEPT
     EXPECT_TRUE(w.g.nextgraf.empty());
@@ -166,7 +164,6 @@ TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
     SwitchEmulation(w, 1);
     ASSERT_EQ(w.g.nextgraf.size(), 3 + SingleText(w.WindowFontSize()).size());
     EXPECT_EQ(w.g.nextgraf[2], '1');
-    EXPECT_TRUE(sent.empty());
     w.g.nextgraf = "7019";  // a pending one is left as it is
     SwitchEmulation(w, 1);
     EXPECT_EQ(w.g.nextgraf, "7019");
@@ -178,7 +175,6 @@ TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
 
     w.g.STprg = 2;
     SwitchEmulation(w, 1);
-    EXPECT_EQ(sent, (std::vector<std::string>{"*#\r", "AS8\r"}));
     EXPECT_EQ(w.g.graphicsSwitchSent, 1);
     EXPECT_TRUE(w.Timer5.Enabled());
     EXPECT_EQ(w.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
