@@ -23,6 +23,8 @@
 #include "screen/canvas.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
+#include "store/config.h"
+#include "store/function_keys.h"
 
 // The icons live in the static library; their resource must be registered by hand.
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
@@ -254,8 +256,15 @@ void TTY::Load(bool debugSwitch) {
     InitProgram();
 }
 
+void TTY::ShowMessage(const std::string& text) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("T A V  V O r"), QString::fromStdString(text), QMessageBox::Ok,
+                    this);
+    ShowModal(box);
+}
+
 void TTY::InitProgram() {
-    // Function keys and configuration come with the store.
+    const StoreResult keys = ReadFunctionKeys(g, files_.Path(".key"));
+    if (!keys.ok) ShowMessage(keys.message);
     std::string face = fontName_.toStdString();
     fonts_.CheckFont(face, [this](const std::string& msg) {
         Form6& f = GetForm6();
@@ -264,6 +273,8 @@ void TTY::InitProgram() {
     });
     fontName_ = QString::fromStdString(face);
     ProbeFontSizes(*this);
+    const StoreResult cfg = ReadConfigFile(g, files_.Path(".cfg"), [this] { ShowModal(GetForm12()); });
+    if (!cfg.ok) ShowMessage(cfg.message);
     centrePending = true;
     Timer1.SetEnabled(false);
     DefaultForeground(g);
@@ -400,7 +411,9 @@ void TTY::ExitProgram() {
     g.localDisconnect = 1;
     for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7}) t->SetEnabled(false);
     conn.Close();
-    // Saving the configuration comes with the store.
+    // A file that cannot be written is reported; the program still ends.
+    const StoreResult saved = SaveConfigFile(g, files_.Path(".cfg"), WindowFontSize());
+    if (!saved.ok) ShowMessage(saved.message);
     if (!g.fontFileBase.empty()) fonts_.RemoveFont(g.fontFileBase);
     if (exitFunction) exitFunction(0);
 }

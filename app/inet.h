@@ -111,6 +111,8 @@ public:
     Form12& GetForm12();
     Form13* DebugWindow() { return form13_; }
 
+    // A modal warning with the program's caption (file errors).
+    void ShowMessage(const std::string& text);
     // Shows Form2 (exit confirmation).
     void AskExit();
     // The program's other windows (top bar and hot keys).

@@ -1,0 +1,48 @@
+// Start-up to the first painted welcome page, offscreen, and the resident
+// memory afterwards.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <fstream>
+#include <memory>
+
+#include "app/inet.h"
+
+namespace {
+
+long ResidentKb() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kb = 0;
+            status >> kb;
+            return kb;
+        }
+        status.ignore(1 << 20, '\n');
+    }
+    return 0;
+}
+
+void BM_StartToFirstWelcome(benchmark::State& state) {
+    QTemporaryDir dir;
+    QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/resources/TAV_CEPT.TTF"), dir.path() + "/TAV_CEPT.TTF");
+    for (auto _ : state) {
+        auto w = std::make_unique<zuduze::TTY>(zuduze::ProgramFiles{dir.path().toStdString(), "zuduze"});
+        w->exitFunction = [](int) {};
+        bool painted = false;
+        QObject::connect(w.get(), &zuduze::TTY::repainted, [&] { painted = true; });
+        w->Load(false);
+        while (!painted) QCoreApplication::processEvents();
+        state.PauseTiming();
+        w.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["rss_MB"] = static_cast<double>(ResidentKb()) / 1024.0;
+}
+BENCHMARK(BM_StartToFirstWelcome)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+}  // namespace

@@ -1,0 +1,115 @@
+// Reading, correcting and saving the configuration line.
+#include "store/config.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "app/globals.h"
+#include "screen/screen_config.h"
+
+namespace zuduze {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int16_t OptionDigit(const std::string& s, std::size_t i) {
+    return static_cast<int16_t>(i < s.size() ? DigitValue(s[i]) : 0);
+}
+
+void UseDefaults(Globals& g) {
+    g.backgroundIndex = 7;
+    g.cfgOptionsAtLoad.clear();
+    g.cfgScreenAtLoad.clear();
+}
+
+// Brings every setting into its range; true when anything had to change.
+bool CorrectSettings(Globals& g) {
+    bool corrected = false;
+    auto fix = [&corrected](int16_t& v, bool bad, int16_t repaired) {
+        if (bad) {
+            v = repaired;
+            corrected = true;
+        }
+    };
+    fix(g.frontMode, g.frontMode > 2, 0);
+    fix(g.soundOn, g.soundOn > 1, 1);
+    fix(g.functionKeysEnabled, g.functionKeysEnabled > 1, 0);
+    fix(g.backgroundIndex, g.backgroundIndex != 0 && g.backgroundIndex != 7, 7);
+    fix(g.restoreMode, g.restoreMode > 2, 0);
+    fix(g.intensityOffset, g.intensityOffset != 0 && g.intensityOffset != 8, 8);
+    fix(g.emulation, g.emulation > 1, 0);
+    return corrected;
+}
+
+}  // namespace
+
+void ParseOptionsConfig(Globals& g) {
+    g.frontMode = OptionDigit(g.cfgOptions, 0);
+    g.functionKeysEnabled = OptionDigit(g.cfgOptions, 1);
+    g.soundOn = OptionDigit(g.cfgOptions, 2);
+    g.restoreMode = OptionDigit(g.cfgOptions, 3);
+    g.cfgOptions.clear();
+}
+
+std::string BuildOptionsConfig(const Globals& g) {
+    return std::to_string(g.frontMode) + std::to_string(g.functionKeysEnabled) + std::to_string(g.soundOn) +
+           std::to_string(g.restoreMode);
+}
+
+StoreResult ReadConfigFile(Globals& g, const std::string& path, const std::function<void()>& showConfigError) {
+    std::error_code ec;
+    const fs::path file(path);
+    const fs::file_status st = fs::status(file, ec);
+    if (!fs::exists(st)) {
+        UseDefaults(g);
+        return {};
+    }
+    if (!fs::is_regular_file(st)) {
+        UseDefaults(g);
+        return {false, "Il file di configurazione " + path + " non e' un file regolare"};
+    }
+    const std::uintmax_t length = fs::file_size(file, ec);
+    if (!ec && length < 2) {
+        // Too short to hold a setting: drop it, the next exit writes a fresh one.
+        fs::remove(file, ec);
+        UseDefaults(g);
+        return {};
+    }
+
+    std::ifstream in(file, std::ios::binary);
+    if (ec || !in) {
+        UseDefaults(g);
+        return {false, "Impossibile leggere il file di configurazione " + path};
+    }
+    // Only the first line counts; a damaged file without line ends is not read whole.
+    std::string line(kConfigLineLimit, '\0');
+    in.read(line.data(), static_cast<std::streamsize>(line.size()));
+    line.resize(static_cast<std::size_t>(in.gcount()));
+    line.resize(std::min(line.find_first_of("\r\n"), line.size()));
+
+    g.cfgOptions = line.substr(0, 4);
+    g.nextgraf = line.size() > 4 ? line.substr(4) : std::string();
+    g.cfgScreenAtLoad = g.nextgraf;
+    g.cfgOptionsAtLoad = g.cfgOptions;
+    ParseOptionsConfig(g);
+    ParseScreenConfig(g);
+
+    // The file is left as it is; the corrected values differ from the loaded
+    // copies, so the exit writes them.
+    if (CorrectSettings(g) && showConfigError) showConfigError();
+    return {};
+}
+
+StoreResult SaveConfigFile(Globals& g, const std::string& path, float windowFontSize) {
+    g.nextgraf = BuildScreenConfig(g, windowFontSize);
+    g.cfgOptions = BuildOptionsConfig(g);
+    const std::string line = g.cfgOptions + g.nextgraf;
+    if (line == g.cfgOptionsAtLoad + g.cfgScreenAtLoad) return {};
+    return ReplaceFileContent(path, line, "di configurazione");
+}
+
+}  // namespace zuduze
