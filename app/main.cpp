@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         tty.raise();
         tty.activateWindow();
     };
+    if (!cl.addressHost.empty()) tty.conn.addressHost = cl.addressHost;
     tty.Load(cl.debugSwitch);
     // The program ends only through ExitProgram.
     for (;;) app.exec();
