@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
+#include <cstring>
 
 namespace zuduze {
 
@@ -32,6 +33,7 @@ void ImageDc::SetCellFont(const QFont& font, int cellWidth, int cellHeight) {
     cellHeight_ = std::max(cellHeight, 1);
     raw_ = QRawFont::fromFont(font);
     cache_.clear();
+    fast_.fill({});
     for (int b = 0; b < 256; ++b) {
         // By glyph index: the text layout would drop U+00AD (a mosaic here).
         const QChar ch(static_cast<char16_t>(b));
@@ -55,7 +57,7 @@ void ImageDc::SetFontStyle(bool bold, bool underline) {
 }
 
 QImage ImageDc::RenderCell(unsigned char byte, QRgb fg, QRgb bg, bool opaque) const {
-    QImage cell(cellWidth_, cellHeight_, QImage::Format_ARGB32_Premultiplied);
+    QImage cell(cellWidth_, cellHeight_, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     cell.fill(opaque ? (0xFF000000 | bg) : 0);
     if (!raw_.isValid()) return cell;
     QPainterPath path = raw_.pathForGlyph(glyphs_[byte]);
@@ -82,17 +84,39 @@ const QImage& ImageDc::Cell(unsigned char byte) {
     const bool opaque = bkMode_ == OPAQUE;
     const uint64_t key = uint64_t(byte) | uint64_t(fg_ & 0xFFFFFF) << 8 | uint64_t(opaque ? bg_ & 0xFFFFFF : 0) << 32 |
                          uint64_t(bold_) << 56 | uint64_t(underline_) << 57 | uint64_t(opaque) << 58;
+    // Most cells repeat the colours of the one before: a slot per byte saves the hash lookup.
+    FastSlot& slot = fast_[byte];
+    if (slot.image && slot.key == key) return *slot.image;
     auto it = cache_.find(key);
     if (it == cache_.end()) it = cache_.emplace(key, RenderCell(byte, fg_, bg_, opaque)).first;
+    slot = {key, &it->second};
     return it->second;
 }
 
 void ImageDc::TextOut(int x, int y, const char* text, int length) {
     if (length <= 0 || !text) return;
-    QPainter p(&image_);
-    if (bkMode_ != OPAQUE) p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    for (int i = 0; i < length; ++i)
-        p.drawImage(x + i * cellWidth_, y, Cell(static_cast<unsigned char>(text[i])));
+    if (bkMode_ != OPAQUE) {
+        QPainter p(&image_);
+        for (int i = 0; i < length; ++i)
+            p.drawImage(x + i * cellWidth_, y, Cell(static_cast<unsigned char>(text[i])));
+    } else {
+        // Opaque cells are copied row by row: a painter per call costs more than the copy.
+        const QRect bounds = image_.rect();
+        uchar* base = image_.bits();
+        const qsizetype stride = image_.bytesPerLine();
+        for (int i = 0; i < length; ++i) {
+            const QImage& cell = Cell(static_cast<unsigned char>(text[i]));
+            const QRect target = QRect(x + i * cellWidth_, y, cellWidth_, cellHeight_).intersected(bounds);
+            if (target.isEmpty()) continue;
+            const int sx = target.x() - (x + i * cellWidth_), sy = target.y() - y;
+            const size_t bytes = static_cast<size_t>(target.width()) * 4;
+            const qsizetype cellStride = cell.bytesPerLine();
+            const uchar* src = cell.constBits() + sy * cellStride + sx * 4;
+            uchar* dst = base + target.y() * stride + target.x() * 4;
+            for (int row = 0; row < target.height(); ++row, src += cellStride, dst += stride)
+                std::memcpy(dst, src, bytes);
+        }
+    }
     Dirty(QRect(x, y, length * cellWidth_, cellHeight_));
 }
 

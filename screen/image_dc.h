@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QRect>
+#include <array>
 #include <functional>
 #include <unordered_map>
 
@@ -56,7 +57,12 @@ private:
     QRgb fg_ = 0, bg_ = 0;
     int bkMode_ = OPAQUE;
     bool bold_ = false, underline_ = false;
-    std::unordered_map<uint64_t, QImage> cache_;
+    std::unordered_map<uint64_t, QImage> cache_;  // nodes stay put, so slots may point into it
+    struct FastSlot {
+        uint64_t key = 0;
+        const QImage* image = nullptr;
+    };
+    std::array<FastSlot, 256> fast_{};
 };
 
 }  // namespace zuduze

@@ -1,0 +1,175 @@
+// Putting CEPT cells on the screen: glyph choice (text, mosaics, held
+// mosaics, conceal), the colour caches, the block cursor and flashing.
+#include "app/globals.h"
+#include "cept/cept.h"
+
+namespace zuduze {
+
+namespace {
+
+// Mosaic glyph for a display code in a mosaic row. Capitals and @ [ \ ] ^ _
+// stay text (blast-through); the font holds separated mosaics 0x40 below contiguous.
+int MosaicGlyph(int d, int attr) {
+    if (!(attr & AttrMosaic) || d == 0x20 || (d >= 0x40 && d <= 0x5F)) return d;
+    d = (d <= 0x3F ? d - 0x20 : d - 0x40) + 0xC0;
+    if (attr & AttrSeparated) d -= 0x40;
+    return d;
+}
+
+}  // namespace
+
+QRgb Cept::WindowBackground() const { return PaletteRgb(host_.G().backgroundIndex); }
+
+void Cept::SetBackColour(int bg) {
+    if (backColourCache == bg) return;
+    Gdi& dc = host_.Dc();
+    dc.SetBkColor(PaletteRgb(bg));
+    backColourCache = static_cast<int16_t>(bg);
+    dc.SetBkMode(OPAQUE);
+}
+
+void Cept::DrawCell(int col, int row, int code, int fg, int bg, int attr) {
+    if (host_.IsMinimized()) return;
+    int d = 0x20;
+    if (code >= 0x80) {
+        if (attr & AttrHold) d = HeldMosaic(row, col);
+    } else if (code != 0 && !(attr & AttrConceal)) {
+        d = code;
+    }
+    d = MosaicGlyph(d, attr);
+
+    Gdi& dc = host_.Dc();
+    if (textColourCache != fg) {
+        dc.SetTextColor(PaletteRgb(fg));
+        textColourCache = static_cast<int16_t>(fg);
+    }
+    SetBackColour(bg);
+    const Globals& g = host_.G();
+    const char glyph = static_cast<char>(d);
+    dc.TextOut((col - 1) * g.cellWidth, (row - 1) * g.cellHeight + g.screenTop, &glyph, 1);
+}
+
+int Cept::HeldMosaic(int row, int col) const {
+    const auto& cells = ceptCells[Clip(row, 1, kRows)];
+    col = Clip(col, 1, kCols);
+    // An alphanumeric colour (red to white) shows a space; judged by its letter
+    // so that a raw 0x81-0x87 looks like its ESC form 0xC1-0xC7.
+    const int here = AttributeLetter(cells[col].code);
+    if (here >= 'A' && here <= 'G') return 0x20;
+    for (int c = col; c >= 1; --c) {
+        const CeptCell& cell = cells[c];
+        if (cell.code < 0x80 && (cell.attr & AttrMosaic)) {
+            if (cell.code == 0) return 0x20;  // a cell never written shows a space
+            return cell.code >= 0x41 && cell.code <= 0x5A ? 0x20 : cell.code;
+        }
+    }
+    return 0x20;
+}
+
+void Cept::DrawRun(int row, int firstCol, int fg, int bg, char* text, int length) {
+    if (host_.IsMinimized() || length <= 0) return;
+    const int a = ceptCells[row][firstCol].attr;
+    if (a & AttrMosaic)
+        for (int i = 0; i < length; ++i)
+            text[i] = static_cast<char>(MosaicGlyph(static_cast<unsigned char>(text[i]), a & (AttrMosaic | AttrSeparated)));
+
+    Gdi& dc = host_.Dc();
+    if (textColourCache != fg) {
+        dc.SetTextColor(fg == host_.G().backgroundIndex ? WindowBackground() : PaletteRgb(fg));
+        textColourCache = static_cast<int16_t>(fg);
+    }
+    SetBackColour(bg);
+    const Globals& g = host_.G();
+    dc.TextOut((firstCol - 1) * g.cellWidth, (row - 1) * g.cellHeight + g.screenTop, text, length);
+}
+
+void Cept::SetCursorPhase(int state) {
+    CeptState& s = ceptState;
+    if (!(s.modeFlags & CursorVisible)) return;
+    const int phase = state == -1 ? (cursorPhase + 1) % 2 : state;
+    if (phase == cursorPhase) return;
+
+    const Globals& g = host_.G();
+    int code, fg, bg, attr;
+    if (ceptRows[s.row - 1].doubleHeight != 0) {
+        // Lower row of a pair: the block takes the colours of the cell above.
+        const CeptCell& above = ceptCells[s.row - 1][s.col];
+        code = 0x20;
+        attr = 0;
+        fg = above.fgPlus1 - 1;
+        bg = above.bgPlus1 - 1;
+        if (fg < 0) fg = g.backgroundIndex;
+        if (bg < 0) bg = g.backgroundIndex;
+    } else {
+        code = ceptCells[s.row][s.col].code;
+        fg = s.fg;
+        bg = s.bg;
+        attr = s.attr;
+    }
+    if (phase == 1) bg = g.backgroundIndex != 0 ? 0 : 8;
+    cursorPhase = static_cast<int16_t>(phase);
+    DrawCell(s.col, s.row, code, fg, bg, attr);
+}
+
+void Cept::FlashTick() {
+    CeptState& s = ceptState;
+    s.flashPhase = static_cast<int16_t>((s.flashPhase + 1) % 2);
+    const bool visible = s.flashPhase == 1;
+    // Phase 0 draws flashing text in its background colour.
+    auto colours = [visible](const CeptCell& cell, int& fg, int& bg) {
+        bg = cell.bgPlus1 - 1;
+        fg = visible ? cell.fgPlus1 - 1 : bg;
+    };
+    auto runChar = [](int code) { return code >= 0x80 || code == 0 ? ' ' : static_cast<char>(code); };
+
+    for (int r = 1; r <= kRows; ++r) {
+        const CeptRow& row = ceptRows[r];
+        if (row.flashes == 0 || row.doubleHeight < 0 || ceptRows[r - 1].doubleHeight != 0) continue;
+        const auto& cells = ceptCells[r];
+        char run[kCols];
+        int length = 0;
+        int start = 0;  // first column of the open run, 0 = none
+        int fg = 0, bg = 0;
+        const int used = Clip(row.usedLength, 0, kCols);
+        for (int c = 1; c <= used; ++c) {
+            const CeptCell& cell = cells[c];
+            if (start == 0) {
+                if (!(cell.attr & AttrFlash)) continue;
+                if (cell.code >= 0x80) {
+                    if (cell.attr & AttrHold) {
+                        colours(cell, fg, bg);
+                        DrawCell(c, r, cell.code, fg, bg, cell.attr);
+                    }
+                } else if (cell.code != 0x20 && cell.code != 0 && !(cell.attr & AttrConceal)) {
+                    start = c;
+                    run[0] = runChar(cell.code);
+                    length = 1;
+                }
+                continue;
+            }
+            const CeptCell& first = cells[start];
+            if (cell.attr == first.attr && cell.fgPlus1 == first.fgPlus1 && cell.bgPlus1 == first.bgPlus1) {
+                run[length++] = runChar(cell.code);
+                continue;
+            }
+            int n = length;
+            while (n > 0 && run[n - 1] == ' ') --n;
+            if (n > 0) {
+                colours(first, fg, bg);
+                DrawRun(r, start, fg, bg, run, n);
+            }
+            start = 0;
+            if ((cell.attr & AttrFlash) && cell.code < 0x80 && !(cell.attr & AttrConceal)) {
+                start = c;
+                run[0] = runChar(cell.code);
+                length = 1;
+            }
+        }
+        if (start != 0) {
+            colours(cells[start], fg, bg);
+            DrawRun(r, start, fg, bg, run, length);
+        }
+    }
+}
+
+}  // namespace zuduze
