@@ -439,7 +439,7 @@ void TTY::ToggleDebugWindow() {
 void TTY::CenterOverMain(QWidget* dialog) {
     if (g.altHeld == 1) {
         g.altHeld = 0;
-        // The top bar's normal colour comes back with the keyboard's Alt display.
+        keys.ShowAltState(false);
     }
     const double mt = twips::Top(this), ml = twips::Left(this);
     const double mh = twips::OuterHeight(this), mw = twips::OuterWidth(this);

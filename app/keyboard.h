@@ -2,7 +2,13 @@
 // the Alt hot keys and the soft keys.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
 class QKeyEvent;
+class QObject;
 
 namespace zuduze {
 
@@ -10,7 +16,21 @@ class TTY;
 
 class Keyboard {
 public:
+    // What the hot keys start besides their own work (windows and the connect button).
+    enum class Command {
+        Connect,            // Alt+C: the Command2 click
+        ConfirmDisconnect,  // Alt+D, Alt+S: Form1
+        Exit,               // Alt+E: Form2
+        Options,            // Alt+O: Form5
+        Memo,               // Alt+M: Form8
+        FunctionKeys,       // Alt+K: Form10
+        Help,               // Alt+/: Form11 at page 0
+        Notice,             // Alt+A: Form11 at page -8
+        SendText,           // Alt+T: Form14
+    };
+
     explicit Keyboard(TTY& w);
+    ~Keyboard();
 
     // Qt key events, translated to virtual-key codes and ANSI bytes; true when taken.
     bool KeyEvent(QKeyEvent* e);
@@ -21,9 +41,27 @@ public:
     // Click of Label2(index).
     void SoftKeyClick(int index);
     void ShowAltState(bool on);
+    // Alt+Shift+M: appends the page on the screen to the memo file.
+    void CaptureMemo();
+
+    // Where keys go; they default to the connection and the window, tests replace them.
+    std::function<void(const std::string&)> sendBuffered;  // typed text: echo, buffer, send on CR
+    std::function<bool(const std::string&)> sendAtOnce;    // behind the buffer, at once; false on failure
+    std::function<void()> forcedDisconnect;
+    std::function<void()> beep;
+    std::function<void(Command)> command;
 
 private:
+    void HotKey(int keyCode, int shift);
+    void EmulationKey(int16_t wanted);
+    void SizeKey(bool toMaximum);
+    void Echo(const std::string& text);
+    bool CaptionIs(const char* caption) const;
+    void RunCommand(Command c);
+    void CancelAlt();
+
     TTY& w_;
+    std::unique_ptr<QObject> deactivateWatch_;
 };
 
 }  // namespace zuduze

@@ -1,15 +1,173 @@
-// Notifications (placeholder until they land).
+// Status line, icon blinking, and restoring or raising the window when the
+// board writes, in general or only for private messages.
 #include "app/notify.h"
+
+#include <QLabel>
+#include <QRegularExpression>
+#include <array>
+#include <cstdio>
 
 #include "app/inet.h"
 
 namespace zuduze {
 
-Notifier::Notifier(TTY& w) : w_(w) {}
-void Notifier::ShowStatus(const std::string&) {}
-void Notifier::OnTimer8() { w_.Timer8.SetEnabled(false); }
-void Notifier::OnTimer4() { w_.Timer4.SetEnabled(false); }
-void Notifier::Command5Click() { w_.showMinimized(); }
-void Notifier::NotificationStep(const std::string&) {}
+namespace {
+
+constexpr QRgb kLightGrey = 0xC0C0C0;
+constexpr QRgb kYellow = 0xFFFF00;
+
+const QRegularExpression& BackgroundRule() {
+    static const QRegularExpression re(QStringLiteral("background(?:-color)?\\s*:\\s*([^;]*);?"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re;
+}
+
+}  // namespace
+
+QRgb LabelBackground(const QLabel* label) {
+    const QRegularExpressionMatch m = BackgroundRule().match(label->styleSheet());
+    if (m.hasMatch()) {
+        const QString v = m.captured(1).trimmed();
+        static const QRegularExpression rgb(QStringLiteral("^rgb\\(\\s*(\\d+)\\s*,\\s*(\\d+)\\s*,\\s*(\\d+)\\s*\\)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch c = rgb.match(v);
+        if (c.hasMatch())
+            return qRgb(std::min(255, c.captured(1).toInt()), std::min(255, c.captured(2).toInt()),
+                        std::min(255, c.captured(3).toInt())) & 0xFFFFFF;
+        const QColor named = QColor::fromString(v);
+        if (named.isValid()) return named.rgb() & 0xFFFFFF;
+    }
+    return label->palette().color(label->backgroundRole()).rgb() & 0xFFFFFF;
+}
+
+void SetLabelBackground(QLabel* label, QRgb colour) {
+    QString css = label->styleSheet();
+    css.remove(BackgroundRule());
+    css = css.trimmed();
+    if (!css.isEmpty() && !css.endsWith(QLatin1Char(';'))) css += QLatin1Char(';');
+    if (!css.isEmpty()) css += QLatin1Char(' ');
+    css += QStringLiteral("background-color: rgb(%1,%2,%3);").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    label->setStyleSheet(css);
+}
+
+std::string SavedColourText(QRgb colour) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "&H%06X", static_cast<unsigned>(colour & 0xFFFFFF));
+    return buf;
+}
+
+QRgb ParseSavedColour(const std::string& text) {
+    bool ok = false;
+    unsigned v = 0;
+    if (text.size() > 2 && (text.compare(0, 2, "&H") == 0 || text.compare(0, 2, "&h") == 0))
+        v = QString::fromLatin1(text.substr(2)).toUInt(&ok, 16);
+    else
+        v = QString::fromLatin1(text).trimmed().toUInt(&ok, 10);
+    // Anything unreadable gives back the status line's usual grey.
+    return ok && v <= 0xFFFFFF ? v : kLightGrey;
+}
+
+Notifier::Notifier(TTY& w) : w_(w) {
+    restoreWindow = [this] {
+        w_.showNormal();
+        w_.activateWindow();
+    };
+    bringToFront = [this] {
+        w_.raise();
+        w_.activateWindow();
+    };
+}
+
+void Notifier::ShowStatus(const std::string& text) {
+    QLabel* line = w_.Label1;
+    if (w_.statusSaved.find('|') == std::string::npos)
+        w_.statusSaved = SavedColourText(LabelBackground(line)) + "|" + line->text().toLatin1().toStdString();
+    // Restarted, so that a second message is also readable for the whole 1.5 s.
+    w_.Timer8.SetEnabled(false);
+    w_.Timer8.SetEnabled(true);
+    SetLabelBackground(line, kYellow);
+    line->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+void Notifier::OnTimer8() {
+    const std::string& saved = w_.statusSaved;
+    const size_t bar = saved.find('|');
+    // A tick with nothing saved leaves the line as it is.
+    if (bar != std::string::npos) {
+        SetLabelBackground(w_.Label1, ParseSavedColour(saved.substr(0, bar)));
+        const std::string text = saved.substr(bar + 1);
+        w_.Label1->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    }
+    w_.statusSaved.clear();
+    w_.Timer8.SetEnabled(false);
+}
+
+void Notifier::ShowIcon(int phase) {
+    static const QString normal = QStringLiteral(":/icons/icon_panel.png");
+    static const QString alternate = QStringLiteral(":/icons/icon_panel_yellow.png");
+    w_.setWindowIcon(QIcon(phase == 2 ? alternate : normal));
+    w_.g.iconPhase = static_cast<int16_t>(phase == 2 ? 2 : 1);
+}
+
+void Notifier::OnTimer4() {
+    if (!w_.IsMinimized()) {
+        w_.Timer4.SetEnabled(false);
+        return;
+    }
+    ShowIcon(w_.g.iconPhase == 1 ? 2 : 1);
+}
+
+void Notifier::Command5Click() {
+    if (w_.g.iconPhase != 1) ShowIcon(1);
+    w_.showMinimized();
+}
+
+bool Notifier::ScanForPrivateMessage(const std::string& text) {
+    static const std::array<const char*, 5> tags = {"Prem", "Tape", "Pres", "Druc", "IRC:"};
+    std::string& buf = w_.g.scanBuffer;
+    buf += text;
+    // The bottom-row positioning: RS VT in Prestel (home, up wraps to row 24), ESC [24;1H in VT100.
+    const std::string marker = w_.g.emulation == 0 ? std::string("\x1e\x0b") : std::string("\x1b[24;1H");
+    const size_t keep = marker.size() - 1;
+    for (;;) {
+        const size_t p = buf.find(marker);
+        if (p == std::string::npos) {
+            // What is kept may be the start of a marker that the next block completes.
+            if (buf.size() > keep) buf.erase(0, buf.size() - keep);
+            return false;
+        }
+        if (buf.size() < 6) return false;  // the tag may still come
+        buf.erase(0, p + marker.size());
+        const std::string head = buf.substr(0, 4);
+        for (const char* tag : tags)
+            if (head == tag) {
+                buf.clear();
+                return true;
+            }
+    }
+}
+
+void Notifier::NotificationStep(const std::string& text) {
+    Globals& g = w_.g;
+    if (w_.IsMinimized()) {
+        if (g.restoreMode == 0) {
+            if (!w_.Timer4.Enabled()) w_.Timer4.SetEnabled(true);
+        } else if (g.restoreMode == 1) {
+            if (g.iconPhase != 1) ShowIcon(1);
+            restoreWindow();
+        }
+    }
+    if (!w_.IsMinimized() && g.frontMode == 1) bringToFront();
+    const bool minimised = w_.IsMinimized();
+    const bool normal = !(w_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if ((minimised && g.restoreMode == 2) || (normal && g.frontMode == 2)) {
+        if (ScanForPrivateMessage(text)) {
+            if (minimised)
+                restoreWindow();
+            else
+                bringToFront();
+        }
+    }
+}
 
 }  // namespace zuduze

@@ -1,7 +1,11 @@
 // Twips over the primary screen's logical resolution.
 #include "screen/twips.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QMargins>
+#include <QStyle>
+#include <QWindow>
 #include <QScreen>
 #include <QWidget>
 #include <cmath>
@@ -31,8 +35,32 @@ void Place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(ToPxX(left), ToPxY(top), std::max(1, ToPxX(width)), std::max(1, ToPxY(height)));
 }
 
-double FrameWidth(const QWidget* w) { return FromPxX(w->frameGeometry().width() - w->width()); }
-double FrameHeight(const QWidget* w) { return FromPxY(w->frameGeometry().height() - w->height()); }
+namespace {
+// The window manager tells the frame only once the window is mapped; before
+// that a title bar and thin borders are assumed, so the first layout fits.
+QMargins Frame(const QWidget* w) {
+    if (QWindow* h = w->windowHandle()) {
+        const QMargins m = h->frameMargins();
+        if (!m.isNull()) return m;
+    }
+    if (!w->isWindow() || w->isVisible() || QGuiApplication::platformName() != QLatin1String("xcb")) {
+        const QRect f = w->frameGeometry(), g = w->geometry();
+        return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+    }
+    const int border = 1;
+    const int title = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+    return {border, title, border, border};
+}
+}  // namespace
+
+double FrameWidth(const QWidget* w) {
+    const QMargins m = Frame(w);
+    return FromPxX(m.left() + m.right());
+}
+double FrameHeight(const QWidget* w) {
+    const QMargins m = Frame(w);
+    return FromPxY(m.top() + m.bottom());
+}
 double OuterWidth(const QWidget* w) { return FromPxX(w->frameGeometry().width()); }
 double OuterHeight(const QWidget* w) { return FromPxY(w->frameGeometry().height()); }
 double Left(const QWidget* w) { return FromPxX(w->frameGeometry().x()); }
@@ -41,8 +69,9 @@ double Top(const QWidget* w) { return FromPxY(w->frameGeometry().y()); }
 void Move(QWidget* w, double left, double top) { w->move(static_cast<int>(std::lround(left / PerPixelX())), static_cast<int>(std::lround(top / PerPixelY()))); }
 
 void SetOuterSize(QWidget* w, double width, double height) {
-    const int fw = w->frameGeometry().width() - w->width();
-    const int fh = w->frameGeometry().height() - w->height();
+    const QMargins m = Frame(w);
+    const int fw = m.left() + m.right();
+    const int fh = m.top() + m.bottom();
     const int iw = std::max(1, ToPxX(width) - fw);
     const int ih = std::max(1, ToPxY(height) - fh);
     w->setFixedSize(iw, ih);

@@ -1,0 +1,310 @@
+// Status line messages, the blinking icon, and restoring or raising the
+// window for received blocks and private messages.
+#include <QApplication>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include "tests/tty_fixture.h"
+
+namespace zuduze {
+namespace {
+
+constexpr QRgb kYellow = 0xFFFF00;
+constexpr QRgb kLightGrey = 0xC0C0C0;
+
+class NotifyTest : public test::TtyTest {
+protected:
+    TTY& Start() {
+        TTY& w = Make();
+        w.Load(false);
+        Pump(20);
+        w.notify.bringToFront = [this] { ++raised; };
+        return w;
+    }
+    bool IconIs(const char* resource) const {
+        const QImage want = QIcon(QString::fromLatin1(resource)).pixmap(32, 32).toImage();
+        return tty_->windowIcon().pixmap(32, 32).toImage() == want;
+    }
+    int raised = 0;
+};
+
+TEST_F(NotifyTest, TwoMessagesReturnToTheLineFromBeforeTheFirst) {
+    TTY& w = Start();
+    SetLabelBackground(w.Label1, 0x00FF00);
+    w.Label1->setText(QStringLiteral("prima"));
+    w.notify.ShowStatus("uno");
+    w.notify.ShowStatus("Gi\xe1 al minimo");
+    EXPECT_EQ(w.Label1->text(), QString::fromLatin1("Gi\xe1 al minimo"));
+    EXPECT_EQ(w.Label1->text().at(2).unicode(), 0xE1);
+    EXPECT_EQ(LabelBackground(w.Label1), kYellow);
+    EXPECT_TRUE(w.Timer8.Enabled());
+    EXPECT_EQ(w.statusSaved, "&H00FF00|prima");
+    w.Timer8.Tick();
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("prima"));
+    EXPECT_EQ(LabelBackground(w.Label1), 0x00FF00u);
+    EXPECT_TRUE(w.statusSaved.empty());
+    EXPECT_FALSE(w.Timer8.Enabled());
+    // The text colour set beside the background survives.
+    EXPECT_TRUE(w.Label1->styleSheet().contains(QStringLiteral("color: rgb(0,0,0)")));
+
+    // A tick with nothing saved leaves the line alone.
+    w.Timer8.Tick();
+    EXPECT_EQ(w.Label1->text(), QStringLiteral("prima"));
+    EXPECT_EQ(LabelBackground(w.Label1), 0x00FF00u);
+}
+
+TEST_F(NotifyTest, SavedStateFormsThatTheTickReads) {
+    TTY& w = Start();
+    struct Case {
+        std::string saved;
+        QRgb colour;
+        QString text;
+    } cases[] = {
+        {"&HC0C0C0|", kLightGrey, ""},             // what a screen rebuild leaves
+        {"&HFF0000| Cambio grafica in corso", 0xFF0000, " Cambio grafica in corso"},
+        {"65280|a|b", 0x00FF00, "a|b"},           // decimal, and a "|" in the text
+        {"rosso|x", kLightGrey, "x"},             // unreadable colour: the usual grey
+        {"&H1FFFFFF|y", kLightGrey, "y"},
+    };
+    for (const Case& c : cases) {
+        w.statusSaved = c.saved;
+        w.Timer8.SetEnabled(true);
+        w.Timer8.Tick();
+        EXPECT_EQ(LabelBackground(w.Label1), c.colour) << c.saved;
+        EXPECT_EQ(w.Label1->text(), c.text) << c.saved;
+        EXPECT_FALSE(w.Timer8.Enabled());
+    }
+    EXPECT_EQ(SavedColourText(0x123456), "&H123456");
+    EXPECT_EQ(ParseSavedColour(SavedColourText(0xABCDEF)), 0xABCDEFu);
+}
+
+TEST_F(NotifyTest, IconBlinksOnlyWhileMinimised) {
+    TTY& w = Start();
+    w.g.iconPhase = 2;
+    w.notify.Command5Click();
+    EXPECT_EQ(w.g.iconPhase, 1);
+    EXPECT_TRUE(IconIs(":/icons/icon_panel.png"));
+    ASSERT_TRUE(w.IsMinimized());
+
+    // restoreMode 0: a received block starts the blinking, once per tick.
+    w.g.restoreMode = 0;
+    w.notify.NotificationStep("x");
+    EXPECT_TRUE(w.Timer4.Enabled());
+    EXPECT_TRUE(w.IsMinimized());
+    w.Timer4.Tick();
+    EXPECT_EQ(w.g.iconPhase, 2);
+    EXPECT_TRUE(IconIs(":/icons/icon_panel_yellow.png"));
+    w.Timer4.Tick();
+    EXPECT_EQ(w.g.iconPhase, 1);
+    EXPECT_TRUE(IconIs(":/icons/icon_panel.png"));
+    w.Timer4.Tick();
+    // Restored: the next tick stops it, the next repaint shows the normal icon.
+    w.showNormal();
+    w.Timer4.Tick();
+    EXPECT_FALSE(w.Timer4.Enabled());
+    EXPECT_EQ(w.g.iconPhase, 2);
+    w.Repaint();
+    EXPECT_EQ(w.g.iconPhase, 1);
+    EXPECT_TRUE(IconIs(":/icons/icon_panel.png"));
+}
+
+// One case: how the window stands, the options, the blocks received, and
+// whether it ends restored or raised.
+struct StepCase {
+    const char* name;
+    bool minimised;
+    int16_t restoreMode, frontMode, emulation;
+    std::vector<std::string> blocks;
+    bool restored;
+    int raised;
+};
+
+TEST_F(NotifyTest, RestoreAndFrontModesAndThePrivateMessageScan) {
+    TTY& w = Start();
+    const std::string rsvt = "\x1e\x0b";
+    const std::string vt24 = "\x1b[24;1H";
+    const StepCase cases[] = {
+        {"minimised, restore on any block", true, 1, 0, 0, {"abc"}, true, 0},
+        {"minimised, no restore", true, 0, 1, 0, {"abc"}, false, 0},
+        {"minimised, private: Prestel tag", true, 2, 0, 0, {"x" + rsvt + "Prem. messaggio"}, true, 0},
+        {"minimised, private: other text", true, 2, 0, 0, {"x" + rsvt + "Buongiorno"}, false, 0},
+        {"minimised, private option is the front one", true, 0, 2, 0, {rsvt + "Prem. messaggio"}, false, 0},
+        {"behind, front on any block", false, 0, 1, 0, {"a", "b"}, false, 2},
+        {"behind, front off", false, 2, 0, 0, {rsvt + "Prem"}, false, 0},
+        {"behind, private: VT100 tag", false, 0, 2, 1, {"abc" + vt24 + "IRC: ciao"}, false, 1},
+        {"behind, private: marker split between blocks", false, 0, 2, 1, {"abc\x1b[24", ";1HIRC: ciao"}, false, 1},
+        {"behind, private: tag in the next block after a whole marker", false, 0, 2, 1, {"abc" + vt24, "IRC: ciao"},
+         false, 0},
+        {"behind, private: Prestel tag still to come", false, 0, 2, 0, {rsvt + "Pre", "s: x"}, false, 1},
+        {"behind, private: second marker carries the tag", false, 0, 2, 0, {rsvt + "ciao " + rsvt + "Tape"}, false, 1},
+        {"behind, private: tag not right after the marker", false, 0, 2, 0, {rsvt + " Druc"}, false, 0},
+        {"behind, private: Prestel marker in VT100", false, 0, 2, 1, {rsvt + "Prem"}, false, 0},
+        {"behind, private: each tag once", false, 0, 2, 0,
+         {rsvt + "Prem", rsvt + "Tape", rsvt + "Pres", rsvt + "Druc", rsvt + "IRC:"}, false, 5},
+    };
+    for (const StepCase& c : cases) {
+        raised = 0;
+        w.g.scanBuffer.clear();
+        w.Timer4.SetEnabled(false);
+        w.g.iconPhase = 2;
+        w.g.restoreMode = c.restoreMode;
+        w.g.frontMode = c.frontMode;
+        w.g.emulation = c.emulation;
+        if (c.minimised)
+            w.showMinimized();
+        else
+            w.showNormal();
+        ASSERT_EQ(w.IsMinimized(), c.minimised) << c.name;
+        for (const std::string& b : c.blocks) w.notify.NotificationStep(b);
+        EXPECT_EQ(c.minimised && !w.IsMinimized(), c.restored) << c.name;
+        EXPECT_EQ(raised, c.raised) << c.name;
+        if (c.restored && c.restoreMode == 1) {
+            EXPECT_EQ(w.g.iconPhase, 1) << c.name;
+        }
+        EXPECT_EQ(w.Timer4.Enabled(), c.minimised && c.restoreMode == 0) << c.name;
+    }
+}
+
+TEST_F(NotifyTest, ScanBufferStaysSmallWithoutMarkers) {
+    TTY& w = Start();
+    w.g.frontMode = 2;
+    for (int16_t emu : {0, 1}) {
+        w.g.emulation = emu;
+        w.g.scanBuffer.clear();
+        for (int i = 0; i < 100; ++i) w.notify.NotificationStep(std::string(1000, 'x'));
+        EXPECT_EQ(w.g.scanBuffer.size(), emu == 0 ? 1u : 6u);
+        // Markers without tags leave nothing behind either.
+        w.notify.NotificationStep(std::string(50, '\x1e') + "\x0b" + "\x1b[24;1H\x1b[24;1H" + "\x1e\x0b");
+        EXPECT_LE(w.g.scanBuffer.size(), 6u);
+    }
+    EXPECT_EQ(raised, 0);
+}
+
+// The offscreen platform only pretends to minimise. This case runs itself
+// again on a virtual X display with a window manager, where it is real.
+void RealWindowChecks(TTY& w, int& raisedCount) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    auto minimise = [&] {
+        w.showMinimized();
+        return QTest::qWaitFor([&] { return !w.windowHandle()->isExposed(); }, 5000);
+    };
+    w.notify.restoreWindow = [&w] {
+        w.showNormal();
+        w.activateWindow();
+    };
+
+    // restoreMode 0: still an icon, and blinking.
+    w.g.restoreMode = 0;
+    ASSERT_TRUE(minimise()) << "the window manager did not iconify the window";
+    w.notify.NotificationStep("x");
+    EXPECT_TRUE(w.Timer4.Enabled());
+    w.Timer4.Tick();
+    EXPECT_EQ(w.g.iconPhase, 2);
+    QTest::qWait(300);
+    EXPECT_FALSE(w.windowHandle()->isExposed());
+    // restoreMode 1: any block brings it back.
+    w.g.restoreMode = 1;
+    w.notify.NotificationStep("x");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, 5000));
+    EXPECT_EQ(w.g.iconPhase, 1);
+    // restoreMode 2: only a private message does.
+    w.g.restoreMode = 2;
+    w.g.emulation = 0;
+    ASSERT_TRUE(minimise());
+    w.notify.NotificationStep("\x1e\x0b" "Buongiorno");
+    QTest::qWait(300);
+    EXPECT_FALSE(w.windowHandle()->isExposed());
+    w.notify.NotificationStep("\x1e\x0b" "Prem. messaggio");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, 5000));
+
+    // Behind another window: frontMode 1 raises it for any block, 2 for a private message.
+    w.notify.bringToFront = [&] {
+        ++raisedCount;
+        w.raise();
+        w.activateWindow();
+    };
+    QWidget other;
+    other.setGeometry(w.frameGeometry().adjusted(-20, -20, 20, 20));
+    for (int16_t front : {1, 2}) {
+        other.show();
+        other.raise();
+        other.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+        w.g.frontMode = front;
+        w.g.emulation = 1;
+        w.notify.NotificationStep(front == 1 ? "x" : "\x1b[24;1HIRC: ciao");
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&w)) << "frontMode " << front;
+    }
+    EXPECT_EQ(raisedCount, 2);
+}
+
+TEST_F(NotifyTest, RealWindowUnderAWindowManager) {
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        TTY& w = Make();
+        w.Load(false);
+        RealWindowChecks(w, raised);
+        return;
+    }
+    if (qEnvironmentVariableIsSet("ZZ_REAL_WINDOW_CHILD")) GTEST_SKIP() << "no X display for the child";
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    QString wm;
+    for (const char* name : {"openbox", "fluxbox", "twm"})
+        if (wm.isEmpty()) wm = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (xvfb.isEmpty() || wm.isEmpty()) GTEST_SKIP() << "needs Xvfb and a window manager (openbox, fluxbox or twm)";
+
+    // Xvfb picks a free display and writes its number on the given descriptor.
+    QProcess server;
+    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                        QStringLiteral("tcp")});
+    QString display;
+    for (int i = 0; i < 100 && display.isEmpty() && server.state() != QProcess::NotRunning; ++i) {
+        server.waitForReadyRead(100);
+        const QByteArray out = server.readAllStandardOutput().trimmed();
+        if (!out.isEmpty()) display = QStringLiteral(":") + QString::fromLatin1(out);
+    }
+    if (display.isEmpty()) {
+        server.kill();
+        server.waitForFinished(2000);
+        GTEST_SKIP() << "Xvfb did not start";
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    QProcess manager;
+    manager.setProcessEnvironment(env);
+    manager.start(wm, {});
+    QTest::qWait(1500);  // time for the manager to take the screen
+
+    QProcess child;
+    env.insert(QStringLiteral("ZZ_REAL_WINDOW_CHILD"), QStringLiteral("1"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    // -platform on the command line wins over the offscreen default of the test runner.
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("-platform"), QStringLiteral("xcb"),
+                 QStringLiteral("--gtest_filter=NotifyTest.RealWindowUnderAWindowManager")});
+    const bool finished = child.waitForFinished(60000);
+    if (!finished) child.kill();
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    for (QProcess* p : {&manager, &server}) {
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+    }
+    if (output.contains(QStringLiteral("Qt platform plugin")))
+        GTEST_SKIP() << "no xcb platform for the child: " << output.toStdString();
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+}  // namespace
+}  // namespace zuduze
