@@ -1,0 +1,143 @@
+// VT100 on hostile input: every byte is accepted, nothing is drawn outside the
+// 24 x 80 cells, and where the blocks end does not change screen or buffers.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/fake_host.h"
+#include "vt100/vt100.h"
+
+namespace zuduze {
+namespace {
+
+// A decoder over its own 80-column host, connected so the cursor is drawn too.
+struct Screen {
+    Screen() {
+        host.g.emulation = 1;
+        host.g.STprg = 2;
+        host.g.soundOn = 1;
+        vt.VtReset();
+    }
+    void Write(const std::string& bytes, std::size_t blockSize) {
+        for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
+            std::string block = bytes.substr(at, blockSize);
+            int16_t mode = 0;
+            vt.VtWrite(mode, block);
+            CheckState();
+        }
+    }
+    void CheckState() const {
+        ASSERT_GE(vt.Row(), 0);
+        ASSERT_LT(vt.Row(), Vt100::kRows);
+        ASSERT_GE(vt.Col(), 0);
+        ASSERT_LE(vt.Col(), Vt100::kColumns);
+        ASSERT_LE(vt.EscapeBuffer().size(), 17u);
+        for (int r = 0; r < Vt100::kRows; ++r)
+            for (char c : vt.TextRow(r)) ASSERT_TRUE(c >= 0x20 && c <= 0x7F) << "row " << r;
+    }
+    // Every call lies on whole cells of the 24 x 80 screen (8 x 16 cells from y 20).
+    void CheckDrawingInside() const {
+        for (const auto& c : host.rec.calls) {
+            int w = c.w, h = c.h;
+            if (c.op == "TextOut") {
+                w = 8 * static_cast<int>(c.text.size());
+                h = 16;
+                ASSERT_FALSE(c.text.empty());
+            } else if (c.op != "FillRect" && c.op != "PatBlt") {
+                continue;
+            }
+            SCOPED_TRACE(c.op + " " + std::to_string(c.x) + "," + std::to_string(c.y));
+            ASSERT_TRUE(c.x >= 0 && c.x % 8 == 0 && w > 0 && w % 8 == 0 && c.x + w <= 640);
+            ASSERT_TRUE(c.y >= 20 && (c.y - 20) % 16 == 0 && h > 0 && h % 16 == 0 && c.y + h <= 20 + 384);
+        }
+    }
+    void ExpectSameAs(const Screen& other) const {
+        EXPECT_EQ(vt.Row(), other.vt.Row());
+        EXPECT_EQ(vt.Col(), other.vt.Col());
+        EXPECT_EQ(vt.Attribute(), other.vt.Attribute());
+        EXPECT_EQ(vt.EscapeBuffer(), other.vt.EscapeBuffer());
+        for (int r = 0; r < Vt100::kRows; ++r) {
+            ASSERT_EQ(vt.TextRow(r), other.vt.TextRow(r)) << "row " << r;
+            ASSERT_EQ(vt.AttributeRow(r), other.vt.AttributeRow(r)) << "row " << r;
+        }
+        EXPECT_TRUE(host.image.Image() == other.host.image.Image()) << "the images differ";
+    }
+
+    test::FakeHost host{80};
+    Vt100 vt{host};
+};
+
+struct Hostile {
+    const char* name;
+    std::string bytes;
+};
+
+std::vector<Hostile> HostileInputs() {
+    std::string all;
+    for (int i = 0; i < 512; ++i) all += static_cast<char>(i & 255);
+    std::string huge;
+    for (char final : std::string("HfABCDKJm")) huge += "\x1b[" + std::string(15, '9') + final;
+    std::string nested;
+    for (int i = 0; i < 40; ++i) nested += "\x1b[\x1b[" + std::to_string(i) + ";";
+    return {
+        {"every byte value, twice", all},
+        {"hundreds of semicolons", "\x1b[" + std::string(400, ';') + "H\x1b[" + std::string(400, ';') + "m"},
+        {"15-digit parameters", huge + "x"},
+        {"empty parameters", "\x1b[;H\x1b[;;J\x1b[;K\x1b[;;;;;;;;;;;;;;m\x1b[;A\x1b[;C"},
+        {"8-bit CSI floods", std::string(3000, '\x9b') + "[2J" + std::string(3000, '\xff')},
+        {"ESC floods", std::string(2001, '\x1b') + "[5;5Hx"},
+        {"nested ESC in a sequence", nested + "Hq"},
+        {"cursor floods", std::string(3000, '\b') + std::string(3000, '\t') + std::string(3000, '\n') +
+                              std::string(3000, '\v') + std::string(3000, '\f')},
+        {"erases at the last cell", "\x1b[24;80Hx\x1b[K\x1b[1K\x1b[J\x1b[1J\x1b[2K" + std::string(81, 'y') + "\x1b[K"},
+        {"pending wrap moves", "\x1b[1;80Hx\x1b[C\x1b[D" "ab\x1b[24;80Hx\x1b[B\x1b[C" "z"},
+        {"sequence cut at every byte", "\x1b[1;4m\x1b[10;20H\x1b[7m\x1b[2K\x1b[0m\x1b[?25l\x1b[J"},
+        {"attributes then scrolling", "\x1b[7m" + std::string(2000, 'i') + "\x1b[1;4m" + std::string(500, 'u') +
+                                          "\x1b[8m\r\n\r\n\x1b[0m\x1b[5m" + std::string(170, 'c')},
+    };
+}
+
+TEST(VtRobust, HostileInputStaysInsideTheScreenWhateverTheBlocks) {
+    for (const auto& input : HostileInputs()) {
+        SCOPED_TRACE(input.name);
+        Screen whole;
+        whole.Write(input.bytes, input.bytes.size());
+        whole.CheckDrawingInside();
+        for (std::size_t blockSize : {1u, 7u, 512u}) {
+            SCOPED_TRACE(blockSize);
+            Screen split;
+            split.Write(input.bytes, blockSize);
+            split.CheckDrawingInside();
+            split.ExpectSameAs(whole);
+        }
+    }
+}
+
+TEST(VtRobust, RandomBytesInRandomBlocks) {
+    // Half the bytes from the sequence alphabet, so that sequences of every shape form.
+    const std::string alphabet = "\x1b\x1b\x1b[[[;;0123456789?HfABCDKJmhx \r\n\b\t\a\f\v\x9b";
+    for (unsigned seed = 1; seed <= 8; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        std::string bytes;
+        for (int i = 0; i < 20000; ++i)
+            bytes += rng() % 2 ? alphabet[rng() % alphabet.size()] : static_cast<char>(rng() & 255);
+        Screen whole, split;
+        whole.Write(bytes, bytes.size());
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t n = 1 + rng() % 300;
+            split.Write(bytes.substr(at, n), n);
+            at += n;
+        }
+        whole.CheckDrawingInside();
+        split.CheckDrawingInside();
+        split.ExpectSameAs(whole);
+    }
+}
+
+}  // namespace
+}  // namespace zuduze
