@@ -37,7 +37,7 @@ struct Screen {
         ASSERT_LE(vt.Col(), Vt100::kColumns);
         ASSERT_LE(vt.EscapeBuffer().size(), 17u);
         for (int r = 0; r < Vt100::kRows; ++r)
-            for (char c : vt.TextRow(r)) ASSERT_TRUE(c >= 0x20 && c <= 0x7F) << "row " << r;
+            for (unsigned char c : vt.TextRow(r)) ASSERT_TRUE(c >= 0x20 && c <= 0x7F) << "row " << r;
     }
     // Every call lies on whole cells of the 24 x 80 screen (8 x 16 cells from y 20).
     void CheckDrawingInside() const {

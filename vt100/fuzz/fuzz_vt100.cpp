@@ -1,5 +1,6 @@
 // libFuzzer target for VtWrite: any bytes, in any blocks, must keep every drawing
 // inside the 24 x 80 cells, and the held scroll repaint must give the stepwise image.
+// Run: LSAN_OPTIONS=suppressions=vt100/fuzz/lsan.supp fuzz_vt100 -dict=vt100/fuzz/vt100.dict CORPUS
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -23,13 +24,15 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
+bool Shown(char c) { return static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) <= 0x7F; }
+
 // Passes drawing on to an image and stops the run at the first call outside the cells.
 class CheckedDc : public zuduze::ImageDc {
 public:
     void TextOut(int x, int y, const char* text, int length) override {
         Check(length > 0 && x >= 0 && x % kCell == 0 && x + length * kCell <= kWidth);
         Check(y >= kTop && (y - kTop) % kCell == 0 && y + kCell <= kBottom);
-        for (int i = 0; i < length; ++i) Check(text[i] >= 0x20 && text[i] <= 0x7F);
+        for (int i = 0; i < length; ++i) Check(Shown(text[i]));
         ImageDc::TextOut(x, y, text, length);
     }
     void FillRect(int x, int y, int w, int h) override {
@@ -79,7 +82,7 @@ void CheckState(const Vt100& vt) {
     Check(vt.Row() >= 0 && vt.Row() < Vt100::kRows && vt.Col() >= 0 && vt.Col() <= Vt100::kColumns);
     Check(vt.EscapeBuffer().size() <= 17);
     for (int r = 0; r < Vt100::kRows; ++r)
-        for (char c : vt.TextRow(r)) Check(c >= 0x20 && c <= 0x7F);
+        for (char c : vt.TextRow(r)) Check(Shown(c));
 }
 
 }  // namespace
