@@ -1,13 +1,47 @@
-// Opening the program's windows from the top bar and the hot keys
-// (placeholders until the dialogs land).
+// Opening the program's windows from the top bar, the hot keys and the other windows.
 #include "app/inet.h"
+#include "app/modal.h"
+#include "dialogs/form10.h"
+#include "dialogs/form11.h"
+#include "dialogs/form14.h"
+#include "dialogs/form5.h"
+#include "dialogs/form8.h"
 
 namespace zuduze {
 
-void TTY::OpenOptions() {}
-void TTY::OpenMemo() {}
-void TTY::OpenFunctionKeys() {}
-void TTY::OpenHelp(int16_t page) { g.helpPage = page; }
-void TTY::OpenSendText() {}
+void TTY::OpenOptions() {
+    Form5 f(*this);
+    ShowModal(f);
+}
+
+void TTY::OpenMemo() {
+    // Not modal: an open memo window is brought forward, not read again. A
+    // closed one is only waiting to be deleted.
+    for (Form8* open : findChildren<Form8*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!open->isVisible()) continue;
+        if (open->isMinimized()) open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    auto* f = new Form8(*this);
+    f->show();
+}
+
+void TTY::OpenFunctionKeys() {
+    Form10 f(*this);
+    ShowModal(f);
+}
+
+void TTY::OpenHelp(int16_t page) {
+    g.helpPage = page;
+    Form11 f(*this);
+    ShowModal(f);
+}
+
+void TTY::OpenSendText() {
+    Form14 f(*this);
+    ShowModal(f);
+}
 
 }  // namespace zuduze
