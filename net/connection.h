@@ -2,11 +2,17 @@
 // machine of Timer6 with its watchdogs, and the address discovery.
 #pragma once
 
+#include <QPointer>
+#include <cstddef>
+#include <cstdint>
 #include <string>
+
+#include "net/ipport.h"
 
 namespace zuduze {
 
 class TTY;
+class Form1;
 
 class Connection {
 public:
@@ -25,6 +31,8 @@ public:
 
     // Command2 ("&Conn" / "&Disc" / "&Stop")
     void Command2Click();
+    void SetCaption(const char* caption);
+    const std::string& Caption() const { return caption_; }
 
     // Timer handlers
     void OnTimer2();
@@ -36,11 +44,66 @@ public:
     // Closes the socket (shut-down).
     void Close();
 
-    // The address-page web host, HOST or HOST:PORT.
+    // The address-page web host, HOST or HOST:PORT (port 80 when omitted).
     std::string addressHost = "127.0.0.1:8080";
+    // The board's port; only tests and the benchmark move it.
+    int32_t boardPort = 4736;
+
+    IPPort IPPort1;
+
+    // State of the connection sequence.
+    int16_t waitTicks = 0;      // Timer3 countdown; Form3 leaves its answer here (0, 1, 2)
+    int16_t watchdogTicks = 0;  // Timer7 countdown
+    bool connectOk = false;     // the last connected event reported status 0
+    int16_t socketFailed = 0;
+    int16_t silenceCount = 0;   // answer timeouts since the last one that dropped the line
+    int32_t autoRetry = 0;      // 1 once "Auto&matico" was chosen
+    std::string addressPageExt = "html";
+    std::string boardAddress;   // page text, then the board's address
+    std::string htmlAddress;    // the address the html copy gave last
+
+    // Page text kept by the address-page reader, and received text held back
+    // by the handshake or a pending emulation change: more is garbage.
+    static constexpr size_t kMaxPageText = 64 * 1024;
+    static constexpr size_t kMaxHeldText = 64 * 1024;
+    static constexpr size_t kFlushAt = 512;
 
 private:
+    // connection.cpp
+    void OnConnected(int16_t status, const std::string& description);
+    void OnDisconnected();
+    void SetTopBarEnabled(bool on);
+    void SetSoftKeysConnected(bool connected, int last);
+    void ShowForm1();
+    void ShowForm3();
+    void ShowForm7();
+    bool Tracing() const;
+    void Trace(const std::string& line);
+    // data_path.cpp
+    bool Handshake(std::string& text);
+    bool PendingSwitch(std::string& text);
+    void WriteDecoder(std::string text);
+    void WriteBottomRow(const std::string& prestel, const std::string& vt100);
+    // steps.cpp
+    bool RunStep();
+    void StepError(int err);
+    // address_page.cpp
+    bool Step1LookUpWebHost();
+    bool Step3RequestPage();
+    bool Step4JudgePage();
+    bool Step5ConnectBoard();
+    void AddressPageReader(const std::string& text);
+
     TTY& w_;
+    QObject* clickGuard_;  // owned by the window
+    bool guarded_ = false;
+    std::string caption_ = "&Conn";
+    QPointer<Form1> form1_;
+    bool inTick_ = false;
+    std::string earlyBoardText_;  // board text that came before step 6 ran
 };
+
+// HOST or HOST:PORT; port 80 when omitted, 0 (the connect fails) when unreadable.
+void SplitAddressHost(const std::string& setting, std::string* host, int32_t* port);
 
 }  // namespace zuduze

@@ -1,6 +1,10 @@
 // Screen configuration text, default colours, layout per emulation and the emulation switch.
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
 #include "app/globals.h"
 #include "screen/canvas.h"
 #include "screen/screen_config.h"
@@ -173,11 +177,33 @@ TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
     SwitchEmulation(w, 1);
     EXPECT_TRUE(w.g.nextgraf.empty());
 
+    // Connected: both requests reach the board, and the change waits for its answer.
+    QTcpServer board;
+    ASSERT_TRUE(board.listen(QHostAddress::LocalHost, 0));
+    w.g.STcon = 999;
+    w.conn.IPPort1.SetHostName("127.0.0.1");
+    w.conn.IPPort1.SetRemotePort(board.serverPort());
+    w.conn.IPPort1.SetConnected(true);
+    QTcpSocket* peer = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (!peer) peer = board.nextPendingConnection();
+        return peer && w.conn.IPPort1.Connected();
+    }, 3000));
     w.g.STprg = 2;
+    w.g.sendBuffer = "typed";
     SwitchEmulation(w, 1);
     EXPECT_EQ(w.g.graphicsSwitchSent, 1);
     EXPECT_TRUE(w.Timer5.Enabled());
     EXPECT_EQ(w.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
+    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(w.g.nextgraf[2], '1');
+    QByteArray got;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        got += peer->readAll();
+        return got.size() >= 7;
+    }, 3000));
+    EXPECT_EQ(got.toStdString(), "*#\rAS8\r") << "each request replaces what was typed";
+    EXPECT_TRUE(dialogsSeen.empty());
 }
 
 TEST_F(CanvasTest, PendingConfigAppliedByTheNextRepaint) {

@@ -1,0 +1,55 @@
+// Form1: "&Si" closes the connection (or stops the attempt), "&No" leaves it.
+#include "dialogs/form1.h"
+
+#include <QFontMetrics>
+#include <QIcon>
+#include <algorithm>
+
+#include "app/inet.h"
+#include "dialogs/controls.h"
+
+namespace zuduze {
+
+void FitLabelWords(QLabel* label) {
+    QFont f = label->font();
+    const QStringList words = label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (f.pointSizeF() > 8) {
+        const QFontMetrics m(f);
+        int widest = 0;
+        for (const QString& word : words) widest = std::max(widest, m.horizontalAdvance(word));
+        if (widest <= label->width()) break;
+        f.setPointSizeF(f.pointSizeF() - 1);
+    }
+    label->setFont(f);
+}
+
+Form1::Form1(TTY& main) : QDialog(&main), main_(main) {
+    SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5568, 1368);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
+    LabelStyle big;
+    big.colour = 0xFFFF00;
+    big.pointSize = 18;
+    big.align = Qt::AlignCenter;
+    Label1 = MakeLabel(this, QString(), 120, 240, 3615, 855, big);
+    Command1 = MakeButton(this, QStringLiteral("&Si"), 3960, 120, 1332, 372, 12);
+    Command2 = MakeButton(this, QStringLiteral("&No"), 3960, 840, 1335, 375, 12);
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        main_.g.localDisconnect = 1;
+        main_.conn.Disconnect();
+        // A step that is waiting sees STprg = 0 and closes.
+        main_.Timer6.SetEnabled(true);
+        accept();
+    });
+    connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void Form1::showEvent(QShowEvent* e) {
+    main_.CenterOverMain(this);
+    main_.g.nopaint = 0;
+    Label1->setText(main_.g.STprg == 2 ? QStringLiteral("Confermi sconnessione ?")
+                                       : QStringLiteral("Confermi interruzione ?"));
+    FitLabelWords(Label1);
+    QDialog::showEvent(e);
+}
+
+}  // namespace zuduze

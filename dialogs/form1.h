@@ -1,0 +1,32 @@
+// Form1: confirms closing the connection ("&Disc") or stopping the attempt ("&Stop").
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+
+namespace zuduze {
+
+class TTY;
+
+// Shrinks a label's font until its longest word fits its width: the design
+// sizes were made for a narrower face, and a cut word is worse than a smaller one.
+void FitLabelWords(QLabel* label);
+
+class Form1 : public QDialog {
+    Q_OBJECT
+public:
+    explicit Form1(TTY& main);
+    QLabel* Label1;
+    QPushButton* Command1;  // "&Si"
+    QPushButton* Command2;  // "&No"
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    TTY& main_;
+};
+
+}  // namespace zuduze

@@ -1,0 +1,46 @@
+// Form7: "Collegamento interrotto"; centred when the board or the network
+// dropped the line, at its own place when the program did.
+#include "dialogs/form7.h"
+
+#include "app/inet.h"
+#include "dialogs/controls.h"
+#include "dialogs/form1.h"
+#include "screen/canvas.h"
+#include "screen/twips.h"
+
+namespace zuduze {
+
+Form7::Form7(TTY& main) : QDialog(&main), main_(main) {
+    SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5556, 1296);
+    twips::Move(this, kDesignLeft, kDesignTop);
+    LabelStyle big;
+    big.colour = 0xFFFF00;
+    big.pointSize = 24;
+    big.align = Qt::AlignCenter;
+    Label1 = MakeLabel(this, QStringLiteral("Collegamento interrotto"), 360, 120, 3252, 1092, big);
+    FitLabelWords(Label1);
+    Command1 = MakeButton(this, QStringLiteral("&OK"), 4080, 240, 1092, 852, 18);
+    connect(Command1, &QPushButton::clicked, this, &Form7::Ok);
+}
+
+void Form7::Ok() {
+    if (done_) return;
+    done_ = true;
+    main_.conn.SetCaption("&Conn");
+    if (!main_.g.nextgraf.empty()) setscreen(main_);
+    accept();
+    main_.g.nopaint = 0;
+}
+
+void Form7::reject() { Ok(); }
+
+void Form7::showEvent(QShowEvent* e) {
+    if (main_.g.localDisconnect != 1) {
+        main_.g.nopaint = 0;
+        main_.Timer2.SetEnabled(false);
+        main_.CenterOverMain(this);
+    }
+    QDialog::showEvent(e);
+}
+
+}  // namespace zuduze

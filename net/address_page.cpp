@@ -1,0 +1,157 @@
+// Finding the board: the web host lookup and connect, the address-page request
+// and reader, judging the page (html, then txt), the reverse lookup and the board connect.
+#include <algorithm>
+
+#include "app/inet.h"
+#include "net/connection.h"
+#include "screen/screen_config.h"
+
+namespace zuduze {
+
+namespace {
+
+constexpr int32_t kWebPort = 80;
+const std::string kRequestPath = "GET /ZorazozOzariz/Park/1326/ip.";
+const std::string kPageMarker = "*EOF*";
+
+// A failed lookup leaves an address whose first character is no digit 1-9.
+bool LookupFailed(const std::string& address) { return DigitValue(address.empty() ? '\0' : address[0]) == 0; }
+
+}  // namespace
+
+void SplitAddressHost(const std::string& setting, std::string* host, int32_t* port) {
+    const size_t colon = setting.rfind(':');
+    *host = setting.substr(0, colon);
+    *port = kWebPort;
+    if (colon == std::string::npos) return;
+    const std::string digits = setting.substr(colon + 1);
+    long value = 0;
+    const bool ok = !digits.empty() && digits.size() <= 5 &&
+                    std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (ok) value = std::stol(digits);
+    *port = ok && value >= 1 && value <= 65535 ? static_cast<int32_t>(value) : 0;
+}
+
+bool Connection::Step1LookUpWebHost() {
+    Globals& g = w_.g;
+    g.localDisconnect = 0;
+    g.STprg = 5;
+    IPPort1.SetConnected(false);
+    SetTopBarEnabled(false);
+    std::string host;
+    int32_t port = kWebPort;
+    SplitAddressHost(addressHost, &host, &port);
+    IPPort1.SetHostName(host);  // blocks until the lookup ends
+    SetTopBarEnabled(true);
+    // Abandoned during the lookup: the caption already reads "&Conn" again.
+    if (g.STprg == 0) return true;
+    SetCaption("&Stop");
+    if (Tracing()) Trace("T6 DNS reply " + IPPort1.HostAddress());
+    if (LookupFailed(IPPort1.HostAddress())) {
+        waitTicks = 0;
+        g.STcon = 2;
+        return false;
+    }
+    IPPort1.SetRemotePort(port);
+    IPPort1.SetConnected(true);
+    g.STcon = 2;
+    watchdogTicks = 5;
+    w_.Timer7.SetEnabled(true);
+    waitTicks = 9;
+    w_.Timer3.SetEnabled(true);
+    return true;
+}
+
+bool Connection::Step3RequestPage() {
+    Globals& g = w_.g;
+    g.STprg = 3;
+    boardAddress.clear();
+    waitTicks = 9;
+    w_.Timer3.SetEnabled(true);
+    g.STcon = 4;
+    if (Tracing()) Trace("T6 GET ip " + addressPageExt);
+    const int err = IPPort1.SetDataToSend(kRequestPath + addressPageExt + "\n\n");
+    if (err != 0) {
+        StepError(err);
+        // No page can come on a broken line: judge it now.
+        w_.Timer6.SetEnabled(true);
+    }
+    watchdogTicks = 5;
+    w_.Timer7.SetEnabled(true);
+    return true;
+}
+
+bool Connection::Step4JudgePage() {
+    Globals& g = w_.g;
+    IPPort1.SetConnected(false);
+    if (g.STprg == 0) return true;
+    if (Tracing()) Trace("T6  IP [" + boardAddress + "]");
+    const bool valid = Val(boardAddress) != 0;
+    if (addressPageExt == "html") {
+        if (valid) {
+            htmlAddress = boardAddress;
+            g.STcon = 5;
+        } else {
+            addressPageExt = "txt";
+            g.STcon = 1;
+        }
+    } else if (valid && boardAddress != htmlAddress) {
+        g.STcon = 5;
+    } else {
+        g.STcon = -1;
+        addressPageExt = "html";
+    }
+    return false;
+}
+
+bool Connection::Step5ConnectBoard() {
+    Globals& g = w_.g;
+    g.STprg = 5;
+    IPPort1.SetConnected(false);
+    SetTopBarEnabled(false);
+    if (Tracing()) Trace("T6  RNS");
+    // Only a literal dotted address is used; a name read off the page is never resolved.
+    IPPort1.SetHostAddress(boardAddress);  // blocks until the reverse lookup ends
+    if (Tracing()) Trace("T6  RNS reply [" + IPPort1.HostName() + "]");
+    SetTopBarEnabled(true);
+    if (g.STprg == 0) return true;
+    SetCaption("&Stop");
+    g.STprg = 1;
+    IPPort1.SetRemotePort(boardPort);
+    socketFailed = 0;
+    earlyBoardText_.clear();
+    // The web host's connect must not count for the board's.
+    connectOk = false;
+    IPPort1.SetConnected(true);
+    if (Tracing()) Trace("T6  chiamata a [" + boardAddress + "]");
+    waitTicks = 9;
+    w_.Timer3.SetEnabled(true);
+    watchdogTicks = 5;
+    w_.Timer7.SetEnabled(true);
+    g.STcon = 6;
+    return true;
+}
+
+void Connection::AddressPageReader(const std::string& text) {
+    Globals& g = w_.g;
+    // An address page is a few bytes; past the cap the text is not one, and
+    // it is judged at once instead of growing until the watchdog.
+    const size_t room = kMaxPageText - std::min(kMaxPageText, boardAddress.size());
+    const bool overflow = text.size() > room;
+    boardAddress.append(text, 0, std::min(room, text.size()));
+    if (Tracing()) Trace("datain IP [" + boardAddress + "]");
+    const size_t p = boardAddress.find(kPageMarker);
+    if (p != std::string::npos) {
+        // The marker and the one character before it go, with all after them.
+        if (p >= 1) boardAddress.resize(p - 1);
+        g.STprg = 1;
+        w_.Timer6.SetEnabled(true);
+    } else if (overflow) {
+        g.STprg = 1;
+        w_.Timer6.SetEnabled(true);
+    }
+    g.scanBuffer.clear();
+    g.switchRemainder.clear();
+}
+
+}  // namespace zuduze

@@ -1,0 +1,180 @@
+// The data path: received blocks routed by STprg (address page, first-screen
+// handshake, decoders), a pending emulation change, and the two ways of sending.
+#include <exception>
+
+#include "app/inet.h"
+#include "net/connection.h"
+#include "screen/canvas.h"
+#include "screen/screen_config.h"
+
+namespace zuduze {
+
+namespace {
+
+constexpr char kDC4 = '\x14';
+const std::string kAnsiClear = "\x1b[2J";
+
+// Held-back text that never reaches its marker keeps only its newest part.
+void KeepTail(std::string& s, size_t limit) {
+    if (s.size() > limit) s.erase(0, s.size() - limit);
+}
+
+}  // namespace
+
+void Connection::DataArrival(std::string text) {
+    Globals& g = w_.g;
+    // Received bytes are outside input: nothing in them may end the program.
+    try {
+        switch (g.STprg) {
+            case 3:
+                AddressPageReader(text);
+                return;
+            case 4:
+                if (!Handshake(text)) return;
+                break;
+            case 2:
+                break;
+            case 1:
+                // The board may greet before step 6 has seen its connect: the
+                // greeting is kept for the handshake, not lost.
+                if (g.STcon == 6 && connectOk) {
+                    earlyBoardText_ += text;
+                    KeepTail(earlyBoardText_, kMaxHeldText);
+                }
+                return;
+            default:
+                return;
+        }
+        w_.Timer5.SetEnabled(false);
+        if (g.sendTextStop == 1) g.sendTextStop = 0;
+        if (!g.nextgraf.empty() && !PendingSwitch(text)) return;
+        for (;;) {
+            w_.notify.NotificationStep(text);
+            WriteDecoder(std::move(text));
+            if (g.switchRemainder.empty()) return;
+            setscreen(w_);
+            text = std::move(g.switchRemainder);
+            g.switchRemainder.clear();
+        }
+    } catch (const std::exception&) {
+        g.switchRemainder.clear();
+    }
+}
+
+// State 4: false while the first screen is still awaited.
+bool Connection::Handshake(std::string& text) {
+    Globals& g = w_.g;
+    const size_t before = g.scanBuffer.size();
+    g.scanBuffer += text;
+    const size_t ffcr = g.scanBuffer.find("\f\r");
+    if (ffcr != std::string::npos) {
+        if (g.emulation == 0) {
+            // FF and CR in different blocks: the screen still starts with its FF.
+            if (ffcr < before) text = g.scanBuffer.substr(ffcr);
+            g.scanBuffer.clear();
+            w_.Timer6.SetEnabled(true);
+            g.STprg = 2;
+            return true;
+        }
+        g.scanBuffer.clear();
+        waitTicks = 9;
+        // A failed answer is left to the watchdogs.
+        SendAtOnce("as8\r");
+        g.nextgraf = BuildScreenConfig(g, w_.WindowFontSize());
+        return false;
+    }
+    const size_t p = g.scanBuffer.find(kAnsiClear);
+    if (p == std::string::npos) {
+        KeepTail(g.scanBuffer, kMaxHeldText);
+        return false;
+    }
+    w_.Timer6.SetEnabled(true);
+    g.STprg = 2;
+    const size_t d = p == 0 ? std::string::npos : g.scanBuffer.rfind(kDC4, p - 1);
+    text = d == std::string::npos ? std::move(g.scanBuffer) : g.scanBuffer.substr(d);
+    g.scanBuffer.clear();
+    return true;
+}
+
+// An emulation change is pending: false while the new emulation's first
+// screen has not arrived (the text is held back in switchRemainder).
+bool Connection::PendingSwitch(std::string& text) {
+    Globals& g = w_.g;
+    g.graphicsSwitchSent = 0;
+    const int target = g.nextgraf.size() >= 3 ? DigitValue(g.nextgraf[2]) : 0;
+    if (target == g.emulation) {
+        g.nextgraf.clear();
+        g.switchRemainder.clear();
+        return true;
+    }
+    std::string& held = g.switchRemainder;
+    held += text;
+    const size_t p = target == 0 ? held.find('\f') : held.find(kAnsiClear);
+    if (p == std::string::npos) {
+        KeepTail(held, kMaxHeldText);
+        text.clear();
+        return false;
+    }
+    if (target == 0) {
+        text = held.substr(0, p);
+        held.erase(0, p);
+        return true;
+    }
+    // The DC4 before the clear goes to both decoders.
+    const size_t d = p == 0 ? std::string::npos : held.rfind(kDC4, p - 1);
+    if (d == std::string::npos) {
+        text.clear();
+    } else {
+        text = held.substr(0, d + 1);
+        held.erase(0, d);
+    }
+    return true;
+}
+
+void Connection::WriteDecoder(std::string text) {
+    int16_t mode = 0;
+    if (w_.g.emulation == 0)
+        w_.cept.CeptWrite(mode, text);
+    else
+        w_.vt.VtWrite(mode, text);
+}
+
+void Connection::WriteBottomRow(const std::string& prestel, const std::string& vt100) {
+    WriteDecoder(w_.g.emulation == 0 ? prestel : vt100);
+}
+
+void Connection::SendBuffered(const std::string& typed) {
+    Globals& g = w_.g;
+    if (g.STprg != 2) return;
+    WriteDecoder(typed);
+    if (g.STprg != 2) return;
+    g.sendBuffer += typed;
+    const bool lineEnd = typed.find('\r') != std::string::npos;
+    int err = 0;
+    if (g.sendBuffer.size() >= kFlushAt || lineEnd) {
+        err = IPPort1.SetDataToSend(g.sendBuffer);
+        g.sendBuffer.clear();
+    }
+    if (lineEnd && !w_.Timer5.Enabled()) w_.Timer5.SetEnabled(true);
+    if (err != 0) ForcedDisconnect();
+}
+
+bool Connection::SendAtOnce(const std::string& message, bool appendToBuffer) {
+    Globals& g = w_.g;
+    if (appendToBuffer)
+        g.sendBuffer += message;
+    else
+        g.sendBuffer = message;
+    const int err = IPPort1.SetDataToSend(g.sendBuffer);
+    g.sendBuffer.clear();
+    return err == 0;
+}
+
+void Connection::ForcedDisconnect() {
+    if (Tracing()) Trace("Disc forzata");
+    w_.g.localDisconnect = 1;
+    Disconnect();
+    ShowForm7();
+}
+
+}  // namespace zuduze

@@ -1,0 +1,169 @@
+// The step machine of Timer6: one burst of steps per tick, from "&Conn" to
+// the open connection, with the failure dialog and the automatic retry.
+#include <exception>
+
+#include "app/inet.h"
+#include "dialogs/form1.h"
+#include "net/connection.h"
+
+namespace zuduze {
+
+namespace {
+
+bool IsSocketError(int err) {
+    return err == kIPPortNotConnected || err == kIPPortRefused || err == kIPPortReset || err == kIPPortBadAddress ||
+           err == kIPPortTimedOut;
+}
+
+}  // namespace
+
+void Connection::StepError(int err) {
+    Globals& g = w_.g;
+    if (Tracing()) Trace("T ERR STprg " + Str(g.STprg) + "STcon " + Str(g.STcon) + "err " + Str(err));
+    if (IsSocketError(err)) socketFailed = 1;
+}
+
+void Connection::OnTimer6() {
+    Globals& g = w_.g;
+    // A tick that comes while a step blocks (a lookup, the failure dialog)
+    // must not run steps underneath it.
+    if (inTick_) return;
+    inTick_ = true;
+    w_.Timer3.SetEnabled(false);
+    w_.Timer6.SetEnabled(false);
+    w_.Timer7.SetEnabled(false);
+    bool first = true;
+    for (bool stop = false; !stop; first = false) {
+        if (Tracing()) Trace("T6 STprg " + Str(g.STprg) + "STcon " + Str(g.STcon));
+        // Idle, only a fresh start runs: the waiting steps would stop anyway, and
+        // a step left behind by an abandoned lookup must not connect by itself.
+        if (first && g.STprg == 0 && g.STcon != 0) break;
+        try {
+            stop = RunStep();
+        } catch (const std::exception&) {
+            StepError(0);
+            g.STcon = -1;
+        }
+    }
+    inTick_ = false;
+}
+
+// Runs the step named by STcon; true when the tick ends.
+bool Connection::RunStep() {
+    Globals& g = w_.g;
+    switch (g.STcon) {
+        case -2:
+            if (g.STprg == 0) return true;
+            g.STcon = 1;
+            return false;
+        case -1: {
+            int16_t pause = 6;
+            if (autoRetry == 0) {
+                waitTicks = -1;
+                if (form1_) form1_->hide();
+                ShowForm3();
+                pause = 1;
+                if (waitTicks == 2) autoRetry = 1;
+            } else {
+                waitTicks = 2;
+            }
+            switch (waitTicks) {
+                case 0:
+                    Disconnect();
+                    return true;
+                case 1:
+                    autoRetry = 0;
+                    g.STcon = 1;
+                    return false;
+                case 2:
+                    waitTicks = pause;
+                    w_.Timer3.SetEnabled(true);
+                    watchdogTicks = 5;
+                    w_.Timer7.SetEnabled(true);
+                    g.STcon = -2;
+                    return true;
+                default:
+                    return false;  // closed without an answer: asked again
+            }
+        }
+        case 0:
+            addressPageExt = "html";
+            autoRetry = 0;
+            g.STcon = 1;
+            return false;
+        case 1:
+            return Step1LookUpWebHost();
+        case 2:
+            if (g.STprg == 0) {
+                IPPort1.SetConnected(false);
+                return true;
+            }
+            g.STcon = waitTicks != 0 ? 3 : -1;
+            return false;
+        case 3:
+            return Step3RequestPage();
+        case 4:
+            return Step4JudgePage();
+        case 5:
+            return Step5ConnectBoard();
+        case 6:
+            if (g.STprg == 0) {
+                IPPort1.SetConnected(false);
+                return true;
+            }
+            if (socketFailed == 0 && waitTicks != 0 && connectOk) {
+                g.STcon = 7;
+                waitTicks = 9;
+                w_.Timer3.SetEnabled(true);
+                g.STprg = 4;
+                watchdogTicks = 5;
+                w_.Timer7.SetEnabled(true);
+                if (!earlyBoardText_.empty()) DataArrival(std::move(earlyBoardText_));
+                earlyBoardText_.clear();
+                return true;
+            }
+            earlyBoardText_.clear();
+            IPPort1.SetConnected(false);
+            if (addressPageExt == "html") {
+                addressPageExt = "txt";
+                g.STcon = 1;
+            } else {
+                g.STcon = -1;
+            }
+            return false;
+        case 7:
+            if (g.STprg == 0) {
+                IPPort1.SetConnected(false);
+                return true;
+            }
+            if (g.STprg == 2) {
+                SetSoftKeysConnected(true, 8);
+                SetCaption("&Disc");
+                if (w_.isMinimized() || w_.isMaximized()) {
+                    w_.showNormal();
+                } else {
+                    w_.raise();
+                    w_.activateWindow();
+                }
+                w_.Timer2.SetEnabled(true);
+                g.sendBuffer.clear();
+                g.STcon = 999;
+                return true;
+            }
+            IPPort1.SetConnected(false);
+            if (addressPageExt == "txt") {
+                g.STcon = -1;
+            } else {
+                addressPageExt = "txt";
+                g.STcon = 1;
+            }
+            return false;
+        case 999:
+            return true;
+        default:
+            g.STcon = -1;
+            return false;
+    }
+}
+
+}  // namespace zuduze

@@ -1,0 +1,84 @@
+// The address-page web host setting and the address-page reader: the marker,
+// the trimming of the character before it, and the cap on page text.
+#include "tests/test_connection_fixture.h"
+
+namespace zuduze::test {
+namespace {
+
+TEST(AddressHost, HostAndPortOfTheSetting) {
+    struct Case {
+        const char* setting;
+        const char* host;
+        int32_t port;
+    };
+    const Case cases[] = {
+        {"127.0.0.1:8080", "127.0.0.1", 8080},
+        {"localhost", "localhost", 80},
+        {"pagine.example:65535", "pagine.example", 65535},
+        {"host:0", "host", 0},
+        {"host:65536", "host", 0},
+        {"host:8o", "host", 0},
+        {"host:", "host", 0},
+        {"", "", 80},
+    };
+    for (const Case& c : cases) {
+        std::string host;
+        int32_t port = -1;
+        SplitAddressHost(c.setting, &host, &port);
+        EXPECT_EQ(host, c.host) << c.setting;
+        EXPECT_EQ(port, c.port) << c.setting;
+    }
+}
+
+using AddressTest = ConnTest;
+
+TEST_F(AddressTest, ReaderKeepsTheTextBeforeTheMarkerLessOneCharacter) {
+    struct Case {
+        std::vector<std::string> blocks;
+        std::string address;
+        bool complete;
+    };
+    const Case cases[] = {
+        {{"127.0.0.1\n*EOF*"}, "127.0.0.1", true},
+        {{"127.0.0.1\r\n*EOF*"}, "127.0.0.1\r", true},  // the socket control takes the CR off
+        {{"  10.0.0.7\n*EOF*\nresto"}, "  10.0.0.7", true},
+        {{"10.0.0.7", "\n*E", "OF*"}, "10.0.0.7", true},
+        {{"x*EOF*"}, "", true},
+        {{"*EOF*"}, "*EOF*", true},  // the marker first: nothing is cut
+        {{"127.0.0.1\n"}, "127.0.0.1\n", false},
+    };
+    TTY& w = Start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks.front());
+        w.conn.boardAddress.clear();
+        w.g.STprg = 3;
+        w.Timer6.SetEnabled(false);
+        for (const std::string& b : c.blocks) {
+            w.g.scanBuffer = "prima";
+            w.g.switchRemainder = "resto";
+            w.conn.DataArrival(b);
+            EXPECT_TRUE(w.g.scanBuffer.empty());
+            EXPECT_TRUE(w.g.switchRemainder.empty());
+        }
+        EXPECT_EQ(w.conn.boardAddress, c.address);
+        EXPECT_EQ(w.g.STprg, c.complete ? 1 : 3);
+        EXPECT_EQ(w.Timer6.Enabled(), c.complete);
+    }
+}
+
+TEST_F(AddressTest, PageTextStopsAt64KB) {
+    TTY& w = Start();
+    w.g.STprg = 3;
+    const std::string block(10000, '7');
+    for (int i = 0; i < 6; ++i) w.conn.DataArrival(block);
+    EXPECT_EQ(w.g.STprg, 3);
+    w.conn.DataArrival(block + "\n*EOF*");
+    EXPECT_EQ(w.conn.boardAddress.size(), Connection::kMaxPageText);
+    EXPECT_EQ(w.g.STprg, 1) << "judged at once, without the marker";
+    EXPECT_TRUE(w.Timer6.Enabled());
+    w.conn.DataArrival(block);
+    EXPECT_EQ(w.conn.boardAddress.size(), Connection::kMaxPageText) << "later text is dropped";
+}
+
+}  // namespace
+}  // namespace zuduze::test

@@ -1,0 +1,88 @@
+// Connection tests: loopback servers in this process (a web host serving the
+// address page, a board peer), a main window wired to them, and a driver that
+// pumps events and runs the step machine's ticks by hand.
+#pragma once
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/tty_fixture.h"
+
+namespace zuduze::test {
+
+// A server on a loopback address that keeps every connection and its bytes.
+class LoopServer {
+public:
+    explicit LoopServer(const QHostAddress& at = QHostAddress::LocalHost);
+    ~LoopServer();
+    int Port() const { return server_.serverPort(); }
+    bool Listening() const { return server_.isListening(); }
+    size_t Accepted() const { return peers_.size(); }
+    QTcpSocket* Peer(size_t i) const { return i < peers_.size() ? peers_[i] : nullptr; }
+    const std::string& Received(size_t i) const;
+    // Writes to connection i and pushes the bytes out now.
+    void Send(size_t i, const std::string& bytes);
+    void Close(size_t i);
+
+    std::function<void(size_t)> onAccept;
+    std::function<void(size_t)> onData;
+
+private:
+    QTcpServer server_;
+    std::vector<QTcpSocket*> peers_;
+    std::vector<std::string> received_;
+};
+
+// The address-page web host: answers "GET ...ip.EXT" LF LF with pages[EXT],
+// then closes, unless told to hold the request unanswered.
+class WebHost {
+public:
+    WebHost();
+    LoopServer server;
+    std::map<std::string, std::string> pages{{"html", "127.0.0.1\n*EOF*"}, {"txt", "127.0.0.1\n*EOF*"}};
+    bool hold = false;
+    std::vector<std::string> requests;  // the bytes of each answered or held request
+};
+
+// A board peer: greets each connection with `greeting` (if any).
+class BoardPeer {
+public:
+    explicit BoardPeer(const QHostAddress& at = QHostAddress::LocalHost);
+    LoopServer server;
+    std::string greeting = "\x0c\rBENVENUTI";
+    // The bytes the client sent on the last connection.
+    std::string Last() const { return server.Accepted() ? server.Received(server.Accepted() - 1) : std::string(); }
+};
+
+class ConnTest : public TtyTest {
+protected:
+    // A loaded window whose address page and board are the servers here, with
+    // the debug window open so that the trace can be read.
+    TTY& Start(int16_t emulation = 0);
+    // Pumps events, running Timer6 whenever it is on, until pred holds.
+    bool RunUntil(const std::function<bool()>& pred, int ms = 3000);
+    // Pumps for a while (ticks included): to see that nothing more happens.
+    void Settle(int ms = 100);
+    // Connects IPPort1 to the board peer and marks the line open, as the steps would.
+    void OpenLine();
+    std::string Trace() const;
+    int TraceCount(const std::string& piece) const;
+    // Page text of each decoder (24 rows, no line ends).
+    std::string CeptPage();
+    std::string VtPage();
+    // The caption shown by Command2 for a plain caption.
+    static QString Shown(const char* caption);
+
+    WebHost web;
+    BoardPeer board;
+};
+
+// The text of a test dialog's first label.
+QString DialogText(QDialog& d);
+
+}  // namespace zuduze::test

@@ -1,0 +1,588 @@
+// Send-text window: the bytes of an upload block by block, the waits for the
+// board, STOP, a dropped connection, failed writes, the file choices and the lists.
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <sstream>
+#include <sys/stat.h>
+
+#include "dialogs/form13.h"
+#include "dialogs/form14.h"
+#include "tests/test_connection_fixture.h"
+#include "tests/test_dialogs_util.h"
+#include "tests/tty_fixture.h"
+
+namespace zuduze {
+namespace {
+
+// Stands in for the board: records each write and, unless told otherwise,
+// answers it from the event loop as the data path does (a waiting upload goes on).
+struct FakeBoard {
+    Globals* g = nullptr;
+    std::vector<std::string> received;
+    std::vector<double> barAtWrite;  // the bar when each write went out
+    int answers = 0;
+    bool answering = true;
+    bool failWrites = false;
+    int forcedDisconnects = 0;
+    std::function<void(size_t)> onWrite;  // after write n (0-based)
+
+    void Attach(Form14& f) {
+        f.send = [this, &f](const std::string& m) {
+            if (failWrites) return false;
+            EXPECT_EQ(static_cast<int>(received.size()), answers) << "written before the board answered";
+            received.push_back(m);
+            barAtWrite.push_back(f.Line2EndX());
+            if (answering)
+                QTimer::singleShot(1, [this] {
+                    ++answers;
+                    if (g->sendTextStop == 1) g->sendTextStop = 0;
+                });
+            if (onWrite) onWrite(received.size() - 1);
+            return true;
+        };
+        f.forcedDisconnect = [this] {
+            ++forcedDisconnects;
+            g->STprg = 0;
+        };
+    }
+};
+
+class Form14Test : public test::TtyTest {
+protected:
+    TTY& Connected(int16_t emulation = 0) {
+        TTY& w = Make();
+        w.Load(false);
+        w.g.emulation = emulation;
+        w.g.STprg = 2;
+        board.g = &w.g;
+        return w;
+    }
+    std::string File(const std::string& name, const std::string& bytes) {
+        const std::string path = Dir() + "/" + name;
+        test::WriteBytes(path, bytes);
+        return path;
+    }
+    // Picks the file as a user would and presses "&Invio".
+    static void Send(Form14& f, const std::string& path) {
+        const QFileInfo fi(QString::fromStdString(path));
+        f.DirChange(fi.absolutePath());
+        f.FileClick(fi.fileName());
+        f.Command2->click();
+    }
+    static std::string Blanks(size_t n) { return std::string(n, ' '); }
+    static bool RunFor(const std::function<bool()>& pred, int ms = 3000) {
+        QElapsedTimer t;
+        t.start();
+        while (!pred() && t.elapsed() < ms) Pump(5);
+        return pred();
+    }
+    FakeBoard board;
+};
+
+TEST_F(Form14Test, PrestelShortFileIsOneFinalBlock) {
+    TTY& w = Connected();
+    int16_t mode = 0;
+    std::string clear = "\x0c";
+    w.cept.CeptWrite(mode, clear);
+    Form14 f(w);
+    board.Attach(f);
+    Send(f, File("breve.txt", "AB\rC"));
+    EXPECT_EQ(board.received, (std::vector<std::string>{"AB" + Blanks(37) + "C\r"}));
+    const std::string page = w.cept.PageText(1);
+    EXPECT_EQ(page.substr(0, 3), "AB ");
+    EXPECT_EQ(page.substr(40, 2), "C ");
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+    EXPECT_EQ(w.g.sendTextStop, 0);
+    EXPECT_TRUE(w.Timer5.Enabled());
+    EXPECT_DOUBLE_EQ(f.Line2EndX(), Form14::kBarRight);
+}
+
+TEST_F(Form14Test, PrestelHundredLinesGoInBlocksOfFourteen) {
+    TTY& w = Connected();
+    std::string file;
+    for (int i = 0; i < 100; ++i) file += "riga " + std::to_string(1000 + i).substr(1) + "XX\r\n";  // 10 + CR LF
+    ASSERT_EQ(file.size(), 1200u);
+    Form14 f(w);
+    board.Attach(f);
+    Send(f, File("cento.txt", file));
+    auto line = [](int i) { return "riga " + std::to_string(1000 + i).substr(1) + "XX" + std::string(29, ' '); };
+    std::vector<std::string> expected;
+    for (int b = 0; b < 7; ++b) {
+        std::string block;
+        for (int i = 0; i < 14; ++i) block += line(b * 14 + i);
+        expected.push_back(block + "_\r");
+    }
+    expected.push_back(line(98) + line(99) + "\r");
+    EXPECT_EQ(board.received, expected);
+    EXPECT_EQ(board.answers, 8);
+    // The bar shows the bytes taken up to each answered block: it closes at the
+    // 14th CR, so the LF after it counts with the next block.
+    ASSERT_EQ(board.barAtWrite.size(), 8u);
+    EXPECT_DOUBLE_EQ(board.barAtWrite[0], Form14::kBarLeft);
+    for (size_t b = 1; b < 8; ++b)
+        EXPECT_NEAR(board.barAtWrite[b], 120 + 4920.0 * (168.0 * b - 1) / 1200, 1e-6) << b;
+    EXPECT_EQ(f.result(), QDialog::Accepted);
+}
+
+TEST_F(Form14Test, Vt100LinesAreEightyPositions) {
+    TTY& w = Connected(1);
+    int16_t mode = 0;
+    std::string clear = "\x1b[2J\x1b[H";
+    w.vt.VtWrite(mode, clear);
+    Form14 f(w);
+    EXPECT_EQ(f.LineWidth(), 80);
+    EXPECT_EQ(f.BlockSize(), 1120);
+    board.Attach(f);
+    std::string file;
+    for (int i = 0; i < 20; ++i) file += std::string(10, static_cast<char>('a' + i)) + "\r\n";
+    Send(f, File("vt.txt", file));
+    std::string first, last;
+    for (int i = 0; i < 14; ++i) first += std::string(10, static_cast<char>('a' + i)) + Blanks(69);
+    for (int i = 14; i < 20; ++i) last += std::string(10, static_cast<char>('a' + i)) + Blanks(69);
+    EXPECT_EQ(board.received, (std::vector<std::string>{first + "_\r", last + "\r"}));
+    EXPECT_EQ(w.vt.TextRow(0).substr(0, 11), "aaaaaaaaaa ");
+}
+
+TEST_F(Form14Test, ControlCharactersAndTheZeroByte) {
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string sent;
+    } cases[] = {
+        {"tab and LF dropped, ESC kept without a position", "A\x1b" "BC\tD\n\r", "A\x1b" "BCD" + Blanks(35) + "\r"},
+        {"high bytes pass", "\xE8\xFF\x80", "\xE8\xFF\x80\r"},
+        {"a zero byte ends the data", std::string("AB\0CD\rEF", 8), "AB\r"},
+        {"CR on the last position needs no blank", std::string(39, 'x') + "\rY", std::string(39, 'x') + "Y\r"},
+        {"bytes below the blank", std::string("\x01\x02Z\x1f", 4), "Z\r"},
+    };
+    for (const Case& c : cases) {
+        TTY& w = Connected();
+        Form14 f(w);
+        board = FakeBoard();
+        board.g = &w.g;
+        board.Attach(f);
+        Send(f, File("c.txt", c.file));
+        EXPECT_EQ(board.received, (std::vector<std::string>{c.sent})) << c.name;
+    }
+}
+
+TEST_F(Form14Test, FilesEndingAtAChunkBoundary) {
+    struct Case {
+        size_t size;
+        std::vector<std::string> sent;
+    } cases[] = {
+        {512, {std::string(512, 'x') + "\r"}},
+        {1024, {std::string(560, 'x') + "_\r", std::string(464, 'x') + "\r"}},
+    };
+    for (const Case& c : cases) {
+        TTY& w = Connected();
+        Form14 f(w);
+        board = FakeBoard();
+        board.g = &w.g;
+        board.Attach(f);
+        Send(f, File("k.txt", std::string(c.size, 'x')));
+        EXPECT_EQ(board.received, c.sent) << c.size;
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+}
+
+// STOP, a dropped connection or a failed write while a block waits for its
+// answer: nothing more is sent, the window closes, the flag is idle again.
+TEST_F(Form14Test, TheTransferEndsEarly) {
+    enum How { Stop, Drop, Close, FailedWrite };
+    for (How how : {Stop, Drop, Close, FailedWrite}) {
+        TTY& w = Connected();
+        Form14 f(w);
+        board = FakeBoard();
+        board.g = &w.g;
+        board.answering = false;
+        board.failWrites = how == FailedWrite;
+        board.onWrite = [&](size_t) {
+            QTimer::singleShot(5, [&] {
+                if (how == Stop) f.Command3->click();
+                if (how == Drop) w.g.STprg = 0;
+                if (how == Close) f.close();
+            });
+        };
+        board.Attach(f);
+        f.show();  // the close button acts on a shown window only
+        Send(f, File("lungo.txt", std::string(3000, 'z')));
+        EXPECT_EQ(board.received.size(), how == FailedWrite ? 0u : 1u) << how;
+        if (!board.received.empty()) {
+            EXPECT_EQ(board.received[0], std::string(560, 'z') + "_\r");
+        }
+        EXPECT_EQ(board.forcedDisconnects, how == FailedWrite ? 1 : 0) << how;
+        EXPECT_EQ(w.g.sendTextStop, 0) << how;
+        EXPECT_EQ(f.result(), QDialog::Accepted) << how;
+        EXPECT_FALSE(f.isVisible()) << how;
+        EXPECT_FALSE(f.Sending());
+    }
+}
+
+TEST_F(Form14Test, WhatCannotBeSentIsSaidAndNothingGoesOut) {
+    TTY& w = Connected();
+    const std::string empty = File("vuoto.txt", "");
+    const std::string gone = File("sparito.txt", "x");
+    QFile::remove(QString::fromStdString(gone));
+    const std::string fifo = Dir() + "/tubo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::function<void(Form14&)> choose;
+        bool closes;
+    } cases[] = {
+        {"a directory", [&](Form14& f) { f.DirChange(QString::fromStdString(Dir())); }, false},
+        {"an empty file", [&](Form14& f) { f.FileClick(QStringLiteral("vuoto.txt")); }, false},
+        {"a vanished file", [&](Form14& f) { f.FileClick(QStringLiteral("sparito.txt")); }, false},
+        {"not a regular file", [&](Form14& f) { f.FileClick(QStringLiteral("tubo")); }, false},
+    };
+    for (const Case& c : cases) {
+        Form14 f(w);
+        board = FakeBoard();
+        board.g = &w.g;
+        board.Attach(f);
+        f.DirChange(QString::fromStdString(Dir()));
+        dialogsSeen.clear();
+        c.choose(f);
+        f.Command2->click();
+        EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"QMessageBox"})) << c.name;
+        EXPECT_TRUE(board.received.empty()) << c.name;
+        EXPECT_EQ(f.result(), 0) << c.name;
+        EXPECT_FALSE(f.Command3->isVisibleTo(&f)) << c.name;
+    }
+    // Nothing chosen: the window just closes. Not connected: it says so and closes.
+    {
+        Form14 f(w);
+        dialogsSeen.clear();
+        f.Command2->click();
+        EXPECT_TRUE(dialogsSeen.empty());
+        EXPECT_EQ(f.result(), QDialog::Rejected);
+    }
+    Form14 f(w);
+    board = FakeBoard();
+        board.g = &w.g;
+    board.Attach(f);
+    w.g.STprg = 0;
+    dialogsSeen.clear();
+    Send(f, File("testo.txt", "ciao\r"));
+    EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"QMessageBox"}));
+    EXPECT_TRUE(board.received.empty());
+    EXPECT_EQ(f.result(), QDialog::Rejected);
+}
+
+TEST_F(Form14Test, LayoutAndTheProgressStrip) {
+    TTY& w = Connected();
+    bool checked = false;
+    answer = [&](QDialog& d) {
+        auto* f = qobject_cast<Form14*>(&d);
+        if (!f) return d.reject();
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("T A V  v o r  - invio testo"));
+        EXPECT_EQ(f->size(), QSize(twips::ToPxX(3360), twips::ToPxY(3492)));
+        test::ExpectPlaced({{f->Label1, 120, 120, 3132, 252, "Label1"},
+                            {f->Drive1, 120, 480, 3132, 288, "Drive1"},
+                            {f->Dir2, 120, 840, 1572, 1536, "Dir2"},
+                            {f->File1, 1800, 840, 1452, 2520, "File1"},
+                            {f->Command1, 120, 2520, 1572, 372, "Command1"},
+                            {f->Command2, 120, 3000, 1572, 372, "Command2"},
+                            {f->Command3, 5160, 120, 1092, 492, "Command3"}});
+        EXPECT_TRUE(f->Label1->text().isEmpty());
+        EXPECT_EQ(f->CurrentDirectory(), QDir::currentPath());
+        EXPECT_FALSE(f->Line1->isVisibleTo(f));
+        test::ExpectFocusOrder({f->Dir2, f->File1, f->Command1, f->Command2, f->Drive1, f->Command3});
+        board.Attach(*f);
+        board.onWrite = [&, f](size_t n) {
+            if (n != 0) return;
+            // The strip while the first block waits.
+            EXPECT_EQ(f->size(), QSize(twips::ToPxX(6516), twips::ToPxY(1104)));
+            EXPECT_TRUE(f->Command3->isVisible());
+            EXPECT_TRUE(f->Line1->isVisible() && f->Line2->isVisible());
+            EXPECT_FALSE(f->Drive1->isVisible());
+            EXPECT_FALSE(f->Command1->isEnabled() || f->Command2->isEnabled());
+            EXPECT_EQ(f->Label1->width(), twips::ToPxX(4932));
+            EXPECT_DOUBLE_EQ(f->Line2EndX(), Form14::kBarLeft);
+            EXPECT_EQ(f->Line1->geometry().width(), twips::ToPxX(5040) - twips::ToPxX(120) + 1);
+            checked = true;
+        };
+        Send(*f, File("strip.txt", std::string(600, 'q')));
+    };
+    w.OpenSendText();
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(board.received.size(), 2u);
+    EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form14"}));
+}
+
+TEST_F(Form14Test, PathLabelFollowsTheLists) {
+    TTY& w = Connected();
+    Form14 f(w);
+    const QString dir = QString::fromStdString(Dir());
+    f.DirChange(dir);
+    EXPECT_EQ(f.Label1->text(), dir + "/");
+    f.FileClick(QStringLiteral("a.txt"));
+    EXPECT_EQ(f.Label1->text(), dir + "/a.txt");
+    f.DirChange(QStringLiteral("/"));
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("/"));
+    f.FileClick(QStringLiteral("b"));
+    EXPECT_EQ(f.Label1->text(), QStringLiteral("/b"));
+    EXPECT_GE(f.Drive1->findData(QDir::rootPath()), 0);
+}
+
+// Choosing in the lists: a selection changes the path, the focus alone does not.
+TEST_F(Form14Test, ChoosingInTheLists) {
+    TTY& w = Connected();
+    const QString dir = QString::fromStdString(Dir());
+    ASSERT_TRUE(QDir(dir).mkdir(QStringLiteral("sotto")));
+    File("scelto.txt", "x");
+    Form14 f(w);
+    f.show();
+    f.DirChange(dir);
+    auto* files = static_cast<QFileSystemModel*>(f.File1->model());
+    ASSERT_TRUE(RunFor([&] { return files->rowCount(f.File1->rootIndex()) > 0; }));
+    f.File1->setFocus(Qt::TabFocusReason);
+    Pump(10);
+    EXPECT_EQ(f.Label1->text(), dir + "/");
+    f.File1->setCurrentIndex(files->index(dir + "/scelto.txt"));
+    EXPECT_EQ(f.Label1->text(), dir + "/scelto.txt");
+    auto* dirs = static_cast<QFileSystemModel*>(f.Dir2->model());
+    f.Dir2->setCurrentIndex(dirs->index(dir + "/sotto"));
+    EXPECT_EQ(f.Label1->text(), dir + "/sotto/");
+    EXPECT_EQ(f.CurrentDirectory(), dir + "/sotto");
+}
+
+TEST_F(Form14Test, UnreadableDriveAsksRetryOrCancel) {
+    TTY& w = Connected();
+    Form14 f(w);
+    const QString dir = QString::fromStdString(Dir());
+    f.DirChange(dir);
+    const QString driveBefore = f.Drive1->currentData().toString();
+    int boxes = 0;
+    answer = [&](QDialog& d) {
+        auto* box = qobject_cast<QMessageBox*>(&d);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("Errore della periferica"));
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("T A V  V O r "));
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        EXPECT_EQ(box->standardButtons(), QMessageBox::Retry | QMessageBox::Cancel);
+        box->button(++boxes == 1 ? QMessageBox::Retry : QMessageBox::Cancel)->click();
+    };
+    f.DriveChange(QStringLiteral("/non/esiste/zuduze"));
+    EXPECT_EQ(boxes, 2);
+    EXPECT_EQ(f.Drive1->currentData().toString(), driveBefore);
+    EXPECT_EQ(f.CurrentDirectory(), dir);
+    EXPECT_EQ(f.Label1->text(), dir + "/");
+}
+
+TEST_F(Form14Test, TracesTheFileAndAFailedWrite) {
+    TTY& w = Connected();
+    w.g.debugMode = -1;
+    w.ToggleDebugWindow();
+    ASSERT_EQ(w.g.debugMode, 1);
+    Form14 f(w);
+    board.failWrites = true;
+    board.Attach(f);
+    const std::string path = File("t.txt", "abcd");
+    Send(f, path);
+    const std::string trace = w.DebugWindow()->Text();
+    EXPECT_NE(trace.find("Sendtext " + path + " len  4\r\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Sendtext: err -1\r\n"), std::string::npos) << trace;
+    EXPECT_EQ(board.forcedDisconnects, 1);
+}
+
+}  // namespace
+}  // namespace zuduze
+
+// ---- over the connection ---------------------------------------------------------
+
+namespace zuduze::test {
+namespace {
+
+// The 100-line example: ten characters and CR LF each.
+std::string HundredLines() {
+    std::string file;
+    for (int i = 0; i < 100; ++i) file += "riga " + std::to_string(1000 + i).substr(1) + "XX\r\n";
+    return file;
+}
+
+std::string HundredLinesOnTheWire() {
+    auto line = [](int i) { return "riga " + std::to_string(1000 + i).substr(1) + "XX" + std::string(29, ' '); };
+    std::string wire;
+    for (int b = 0; b < 7; ++b) {
+        for (int i = 0; i < 14; ++i) wire += line(b * 14 + i);
+        wire += "_\r";
+    }
+    return wire + line(98) + line(99) + "\r";
+}
+
+// Opens the send-text window through the program and sends `path` from it.
+void UploadThroughTheWindow(TTY& w, std::function<void(QDialog&)>& answer, const std::string& path) {
+    auto previous = answer;
+    answer = [&, previous](QDialog& d) {
+        if (auto* f = qobject_cast<Form14*>(&d)) {
+            const QFileInfo fi(QString::fromStdString(path));
+            f->DirChange(fi.absolutePath());
+            f->FileClick(fi.fileName());
+            f->Command2->click();
+        } else if (previous) {
+            previous(d);
+        } else {
+            d.reject();
+        }
+    };
+    w.OpenSendText();
+    answer = previous;
+}
+
+class Form14WireTest : public ConnTest {};
+
+// The real data path: a block goes out with the typed text still buffered,
+// and the board's answer lets the next one go.
+TEST_F(Form14WireTest, BlocksGoOutOneAnswerAtATime) {
+    TTY& w = Start();
+    board.greeting.clear();  // only answers may release a block
+    OpenLine();
+    w.conn.DataArrival("\x0c");
+    size_t answered = 0;
+    board.server.onData = [&](size_t i) {
+        const std::string& got = board.server.Received(i);
+        const size_t blocks = static_cast<size_t>(std::count(got.begin(), got.end(), '\r'));
+        while (answered < blocks) {
+            ++answered;
+            board.server.Send(i, "\x1e\x0b" "ok");  // the board's status row
+        }
+    };
+    const std::string path = Dir() + "/cento.txt";
+    WriteBytes(path, HundredLines());
+    w.g.sendBuffer = "ab";  // typed, not yet sent
+    UploadThroughTheWindow(w, answer, path);
+    ASSERT_TRUE(RunUntil([&] { return board.Last().size() >= 2 + HundredLinesOnTheWire().size(); }));
+    Settle(50);
+    EXPECT_EQ(board.Last(), "ab" + HundredLinesOnTheWire());
+    EXPECT_EQ(answered, 8u);
+    EXPECT_EQ(w.g.sendTextStop, 0);
+    EXPECT_EQ(w.g.STprg, 2);
+    EXPECT_TRUE(w.g.sendBuffer.empty());
+}
+
+TEST_F(Form14WireTest, TheLineDroppingMidUploadEndsIt) {
+    TTY& w = Start();
+    board.greeting.clear();  // only answers may release a block
+    OpenLine();
+    w.conn.DataArrival("\x0c");
+    board.server.onData = [&](size_t i) {
+        if (board.server.Received(i).find("_\r") != std::string::npos) board.server.Close(i);
+    };
+    answer = [](QDialog& d) { d.reject(); };  // Form7 "Collegamento interrotto"
+    const std::string path = Dir() + "/cento.txt";
+    WriteBytes(path, HundredLines());
+    UploadThroughTheWindow(w, answer, path);
+    Settle(50);
+    EXPECT_EQ(board.Last(), HundredLinesOnTheWire().substr(0, 14 * 39 + 2));
+    EXPECT_NE(w.g.STprg, 2);
+    EXPECT_EQ(w.g.sendTextStop, 0);
+}
+
+// The demo board, run as its own program, logs what it receives in hex.
+class DemoBoardProcess {
+public:
+    DemoBoardProcess() {
+        proc_.setProcessChannelMode(QProcess::MergedChannels);
+        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
+            {
+                QTcpServer a, b;
+                a.listen(QHostAddress::LocalHost, 0);
+                b.listen(QHostAddress::LocalHost, 0);
+                boardPort = a.serverPort();
+                pagePort = b.serverPort();
+            }
+            proc_.start(Program(), {"--board-port", QString::number(boardPort), "--page-port",
+                                    QString::number(pagePort), "--hex-log"});
+            QElapsedTimer t;
+            t.start();
+            while (t.elapsed() < 5000 && !ready && proc_.state() != QProcess::NotRunning) {
+                proc_.waitForReadyRead(100);
+                out_ += proc_.readAll().toStdString();
+                ready = out_.find("pronta") != std::string::npos;
+            }
+            if (!ready) {
+                proc_.kill();
+                proc_.waitForFinished(2000);
+            }
+        }
+    }
+    ~DemoBoardProcess() {
+        proc_.terminate();
+        if (!proc_.waitForFinished(2000)) proc_.kill();
+        proc_.waitForFinished(2000);
+    }
+    static QString Program() { return QCoreApplication::applicationDirPath() + "/../tools/board/zuduze-board"; }
+    // Every byte the board received, from its "board#N < hex" log lines.
+    std::string Received() {
+        out_ += proc_.readAll().toStdString();
+        std::string bytes;
+        std::istringstream lines(out_);
+        for (std::string l; std::getline(lines, l);) {
+            const size_t at = l.find(" < ");
+            if (l.rfind("board#", 0) != 0 || at == std::string::npos) continue;
+            std::istringstream hex(l.substr(at + 3));
+            for (std::string pair; hex >> pair;) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+        }
+        return bytes;
+    }
+    int boardPort = 0, pagePort = 0;
+    bool ready = false;
+
+private:
+    QProcess proc_;
+    std::string out_;
+};
+
+class Form14DemoBoardTest : public ConnTest {
+protected:
+    void SetUp() override {
+        ConnTest::SetUp();
+        if (!QFileInfo(DemoBoardProcess::Program()).isExecutable()) GTEST_SKIP() << "board not built";
+    }
+};
+
+TEST_F(Form14DemoBoardTest, PrestelExamplesByteForByte) {
+    struct Case {
+        std::string file;
+        std::string wire;
+        std::string status;  // the board's answer to the whole text
+    } cases[] = {
+        {"AB\rC", "AB" + std::string(37, ' ') + "C\r", "Testo ricevuto: 1 blocco, 40 car."},
+        {HundredLines(), HundredLinesOnTheWire(), "Testo ricevuto: 8 blocchi, 3900 car."},
+    };
+    for (const Case& c : cases) {
+        DemoBoardProcess demo;
+        ASSERT_TRUE(demo.ready);
+        TTY& w = Start(0);
+        w.conn.addressHost = "127.0.0.1:" + std::to_string(demo.pagePort);
+        w.conn.boardPort = demo.boardPort;
+        w.conn.Command2Click();
+        ASSERT_TRUE(RunUntil([&] { return w.g.STprg == 2 && w.g.STcon == 999; }, 5000)) << Trace();
+        ASSERT_TRUE(RunUntil([&] { return CeptPage().find("Scelta") != std::string::npos; }, 5000));
+        const std::string path = Dir() + "/testo.txt";
+        WriteBytes(path, c.file);
+        UploadThroughTheWindow(w, answer, path);
+        EXPECT_TRUE(RunUntil([&] { return CeptPage().find(c.status) != std::string::npos; }, 5000)) << CeptPage();
+        EXPECT_EQ(demo.Received(), c.wire);
+        EXPECT_EQ(w.g.STprg, 2);
+        tty_.reset();
+    }
+}
+
+}  // namespace
+}  // namespace zuduze::test
