@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "dialogs/dialog_face.h"
 #include "screen/twips.h"
 
 namespace zuduze {
@@ -39,6 +40,7 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int t
 }
 
 void SetupFixedDialog(QDialog* d, const QString& caption, int width, int height) {
+    UseDialogFace(d);
     d->setWindowTitle(caption);
     d->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     d->setFixedSize(twips::ToPxX(width), twips::ToPxY(height));
