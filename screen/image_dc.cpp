@@ -17,6 +17,18 @@ constexpr QRgb kPalette[16] = {
 
 QRgb PaletteRgb(int index) { return kPalette[index & 15]; }
 
+namespace {
+inline void CopyRow(uchar* __restrict dst, const uchar* __restrict src, size_t bytes) {
+    size_t i = 0;
+    for (; i + 8 <= bytes; i += 8) {
+        uint64_t v;
+        std::memcpy(&v, src + i, 8);
+        std::memcpy(dst + i, &v, 8);
+    }
+    if (i < bytes) std::memcpy(dst + i, src + i, 4);
+}
+}  // namespace
+
 ImageDc::ImageDc() { image_ = QImage(1, 1, QImage::Format_RGB32); }
 
 void ImageDc::Resize(int width, int height, QRgb colour) {
@@ -113,8 +125,9 @@ void ImageDc::TextOut(int x, int y, const char* text, int length) {
             const qsizetype cellStride = cell.bytesPerLine();
             const uchar* src = cell.constBits() + sy * cellStride + sx * 4;
             uchar* dst = base + target.y() * stride + target.x() * 4;
+            // Rows are a few dozen bytes: an inline copy beats a library call per row.
             for (int row = 0; row < target.height(); ++row, src += cellStride, dst += stride)
-                std::memcpy(dst, src, bytes);
+                CopyRow(dst, src, bytes);
         }
     }
     Dirty(QRect(x, y, length * cellWidth_, cellHeight_));
