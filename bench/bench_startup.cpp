@@ -26,7 +26,8 @@ long ResidentKb() {
     return 0;
 }
 
-void BM_StartToFirstWelcome(benchmark::State& state) {
+// Builds the main window and runs the loop until the welcome page is painted.
+void StartToFirstWelcome(benchmark::State& state) {
     QTemporaryDir dir;
     QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/resources/TAV_CEPT.TTF"), dir.path() + "/TAV_CEPT.TTF");
     for (auto _ : state) {
@@ -43,6 +44,11 @@ void BM_StartToFirstWelcome(benchmark::State& state) {
     }
     state.counters["rss_MB"] = static_cast<double>(ResidentKb()) / 1024.0;
 }
+
+// The first start in a process, with fonts, styles and the glyph cache cold; then warm ones.
+void BM_FirstStartInProcess(benchmark::State& state) { StartToFirstWelcome(state); }
+BENCHMARK(BM_FirstStartInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+void BM_StartToFirstWelcome(benchmark::State& state) { StartToFirstWelcome(state); }
 BENCHMARK(BM_StartToFirstWelcome)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
