@@ -1,4 +1,6 @@
 // Main window: start-up, repaint suppression, exit paths, dialog placement, debug trace, command line.
+#include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
@@ -10,6 +12,7 @@
 #include "dialogs/form2.h"
 #include "dialogs/form6.h"
 #include "dialogs/form9.h"
+#include "screen/canvas.h"
 #include "screen/twips.h"
 #include "tests/tty_fixture.h"
 
@@ -64,6 +67,30 @@ TEST_F(ShellTest, MissingFontWarnsAndGoesOn) {
     EXPECT_TRUE(w.g.fontFileBase.empty());
     EXPECT_EQ(w.g.debugMode, -1);
     EXPECT_FALSE(QFile::exists(QString::fromStdString(Dir() + "/TAV_CEPT.TTF")));
+}
+
+TEST_F(ShellTest, StartUpOrderFontThenConfigurationThenWindow) {
+    // No font and a configuration with every digit out of range: two messages,
+    // in this order, both before the window shows.
+    QFile cfg(QString::fromStdString(Dir() + "/zuduze.cfg"));
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write("999999912");
+    cfg.close();
+    TTY& w = Make(/*withFont=*/false);
+    std::vector<bool> visibleDuring;
+    answer = [&](QDialog& d) {
+        visibleDuring.push_back(w.isVisible());
+        d.reject();
+    };
+    w.Load(false);
+    EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form6", "zuduze::Form12"}));
+    EXPECT_EQ(visibleDuring, (std::vector<bool>{false, false}));
+    EXPECT_TRUE(w.isVisible());
+    // The corrected values are in use: grey background, bright text, CEPT.
+    EXPECT_EQ(w.g.backgroundIndex, 7);
+    EXPECT_EQ(w.g.intensityOffset, 8);
+    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(QFileInfo(cfg).size(), 9);  // rewritten only at exit
 }
 
 TEST_F(ShellTest, PaintWhileNopaintIsSwallowedOnce) {
@@ -169,6 +196,9 @@ TEST_F(ShellTest, DebugWindowTogglesAndTracesOnlyWhenOpen) {
     EXPECT_EQ(d.DebugWindow()->pos(), QPoint(0, 0));
     d.Repaint();
     EXPECT_EQ(d.DebugWindow()->Text().rfind("Paint - nopaint  0\r\n"), d.DebugWindow()->Text().size() - 20);
+    d.g.nextgraf = "70112";
+    setscreen(d);
+    EXPECT_NE(d.DebugWindow()->Text().find("setscreen - nextgraf [70112]\r\n"), std::string::npos);
     d.DebugWindow()->Command2->click();
     EXPECT_TRUE(d.DebugWindow()->Text().empty());
     d.ToggleDebugWindow();
