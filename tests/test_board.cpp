@@ -2,16 +2,15 @@
 // bytes, first screens, navigation, emulation switch, uploads, misbehaviours.
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTcpSocket>
-#include <memory>
+#include <functional>
+#include <optional>
 #include <random>
 #include <string>
-#include <vector>
+
+#include "tests/board_process.h"
 
 namespace {
 
@@ -19,63 +18,8 @@ const std::string kFF = "\x0c";
 const std::string kESC = "\x1b";
 const std::string kRequest = "GET /ZorazozOzariz/Park/1326/ip.";
 
-QString BoardProgram() { return QCoreApplication::applicationDirPath() + "/../tools/board/zuduze-board"; }
-
-#define REQUIRE_BOARD()                                                               \
-    do {                                                                              \
-        if (!QFileInfo(BoardProgram()).isExecutable()) GTEST_SKIP() << "board not built"; \
-    } while (0)
-
-// Two ports on 127.0.0.1 that were free a moment ago.
-std::pair<int, int> FreePorts() {
-    QTcpServer a, b;
-    a.listen(QHostAddress::LocalHost, 0);
-    b.listen(QHostAddress::LocalHost, 0);
-    return {a.serverPort(), b.serverPort()};
-}
-
-// The board running with some switches, stopped at the end of the test.
-class BoardProcess {
-public:
-    explicit BoardProcess(const QStringList& extra = {}) {
-        proc.setProcessChannelMode(QProcess::MergedChannels);  // the hex log comes with the ready line
-        // A port taken by someone else in between makes the board exit: try others.
-        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
-            std::tie(boardPort, pagePort) = FreePorts();
-            out.clear();
-            proc.start(BoardProgram(), QStringList{"--board-port", QString::number(boardPort), "--page-port",
-                                                   QString::number(pagePort)} + extra);
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 5000 && !ready && proc.state() != QProcess::NotRunning) {
-                proc.waitForReadyRead(100);
-                out += proc.readAll().toStdString();
-                ready = out.find("pronta") != std::string::npos;
-            }
-            if (!ready) {
-                proc.kill();
-                proc.waitForFinished(2000);
-            }
-        }
-    }
-    ~BoardProcess() {
-        proc.terminate();
-        if (!proc.waitForFinished(2000)) {
-            proc.kill();
-            proc.waitForFinished(2000);
-        }
-    }
-    // Everything the board has printed so far.
-    std::string Output() {
-        proc.waitForReadyRead(100);
-        out += proc.readAll().toStdString();
-        return out;
-    }
-    int boardPort = 0, pagePort = 0;
-    bool ready = false;
-    QProcess proc;
-    std::string out;
-};
+using zuduze::test::BoardProcess;
+using zuduze::test::BoardProgram;
 
 // A blocking client connection.
 class Conn {
@@ -101,48 +45,39 @@ public:
         return got;
     }
     std::string ReadUntil(const std::string& needle, int maxMs = 5000) {
-        std::string got;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < maxMs && got.find(needle) == std::string::npos) {
-            s.waitForReadyRead(50);
-            const QByteArray b = s.readAll();
-            got.append(b.constData(), static_cast<size_t>(b.size()));
-            if (s.state() != QAbstractSocket::ConnectedState && s.bytesAvailable() == 0) break;
-        }
-        return got;
+        return Collect(maxMs, [&](const std::string& got) { return got.find(needle) != std::string::npos; });
     }
     // One answer of the board: every screen and notice ends with the prompt.
     std::string Reply(int maxMs = 5000) {
-        std::string got;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < maxMs && !EndsWith(got, "Scelta: ")) {
-            s.waitForReadyRead(50);
-            const QByteArray b = s.readAll();
-            got.append(b.constData(), static_cast<size_t>(b.size()));
-            if (s.state() != QAbstractSocket::ConnectedState && s.bytesAvailable() == 0) break;
-        }
-        return got;
+        return Collect(maxMs, [](const std::string& got) { return EndsWith(got, "Scelta: "); });
     }
     static bool EndsWith(const std::string& s, const std::string& end) {
         return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
     }
     // Everything until the board closes.
     std::string ReadToClose(int maxMs = 5000) {
-        std::string got;
-        QElapsedTimer t;
-        t.start();
-        while (t.elapsed() < maxMs) {
-            s.waitForReadyRead(50);
-            const QByteArray b = s.readAll();
-            got.append(b.constData(), static_cast<size_t>(b.size()));
-            if (s.state() == QAbstractSocket::UnconnectedState && s.bytesAvailable() == 0) break;
-        }
-        return got;
+        return Collect(maxMs, [](const std::string&) { return false; }, QAbstractSocket::UnconnectedState);
     }
     bool Closed() const { return s.state() == QAbstractSocket::UnconnectedState; }
     QTcpSocket s;
+
+private:
+    // Reads in short waits until `done` holds for what came, maxMs pass, or the
+    // line is drained and has left the connected state (or, given, reached `gone`).
+    std::string Collect(int maxMs, const std::function<bool(const std::string&)>& done,
+                        std::optional<QAbstractSocket::SocketState> gone = std::nullopt) {
+        std::string got;
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < maxMs && !done(got)) {
+            s.waitForReadyRead(50);
+            const QByteArray b = s.readAll();
+            got.append(b.constData(), static_cast<size_t>(b.size()));
+            const bool left = gone ? s.state() == *gone : s.state() != QAbstractSocket::ConnectedState;
+            if (left && s.bytesAvailable() == 0) break;
+        }
+        return got;
+    }
 };
 
 std::string FetchPage(int port, const std::string& request) {
@@ -238,8 +173,27 @@ std::string Soft(char code) { return kESC + code + "4\r"; }
 
 std::string Block(char fill, int width) { return std::string(static_cast<size_t>(14 * width), fill) + "_\r"; }
 
-TEST(Board, PagesFitTheScreenAndHelpNamesTheSwitches) {
-    REQUIRE_BOARD();
+// Every test here needs the board program.
+class Board : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!zuduze::test::BoardBuilt()) GTEST_SKIP() << "board not built";
+    }
+};
+
+// The board up and `c` connected to its board port.
+void Connect(const BoardProcess& b, Conn& c) {
+    ASSERT_TRUE(b.ready);
+    ASSERT_TRUE(c.Open(b.boardPort));
+}
+
+// The same, with the first screen read and set aside.
+void ConnectGreeted(const BoardProcess& b, Conn& c) {
+    ASSERT_NO_FATAL_FAILURE(Connect(b, c));
+    c.Reply();
+}
+
+TEST_F(Board, PagesFitTheScreenAndHelpNamesTheSwitches) {
     QProcess check;
     check.start(BoardProgram(), {"--check"});
     ASSERT_TRUE(check.waitForFinished(5000));
@@ -260,8 +214,7 @@ TEST(Board, PagesFitTheScreenAndHelpNamesTheSwitches) {
     EXPECT_NE(bad.exitCode(), 0);
 }
 
-TEST(Board, AddressPageRepliesWithThePageAndCloses) {
-    REQUIRE_BOARD();
+TEST_F(Board, AddressPageRepliesWithThePageAndCloses) {
     struct Case {
         QStringList args;
         const char* ext;
@@ -283,7 +236,7 @@ TEST(Board, AddressPageRepliesWithThePageAndCloses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString() + " " + c.ext);
         BoardProcess b(c.args);
-        ASSERT_TRUE(b.ready) << b.out;
+        ASSERT_TRUE(b.ready) << b.Printed();
         EXPECT_EQ(FetchPage(b.pagePort, kRequest + c.ext + "\n\n"), c.reply);
     }
 
@@ -306,8 +259,7 @@ TEST(Board, AddressPageRepliesWithThePageAndCloses) {
     EXPECT_TRUE(flood.Closed());
 }
 
-TEST(Board, EndlessPageNeverSendsTheMarker) {
-    REQUIRE_BOARD();
+TEST_F(Board, EndlessPageNeverSendsTheMarker) {
     BoardProcess b({"--endless-page"});
     ASSERT_TRUE(b.ready);
     Conn c;
@@ -323,12 +275,10 @@ TEST(Board, EndlessPageNeverSendsTheMarker) {
     EXPECT_FALSE(c.Closed());
 }
 
-TEST(Board, GreetsInPrestelAndAnswersAs8InAnsi) {
-    REQUIRE_BOARD();
+TEST_F(Board, GreetsInPrestelAndAnswersAs8InAnsi) {
     BoardProcess b;
-    ASSERT_TRUE(b.ready);
     Conn c;
-    ASSERT_TRUE(c.Open(b.boardPort));
+    ASSERT_NO_FATAL_FAILURE(Connect(b, c));
     const std::string greeting = c.Reply();
     EXPECT_TRUE(PrestelScreen(greeting)) << Printable(greeting);
     EXPECT_NE(greeting.find("ZUDUZE Centro Servizi"), std::string::npos);
@@ -340,13 +290,10 @@ TEST(Board, GreetsInPrestelAndAnswersAs8InAnsi) {
     EXPECT_NE(ansi.find("ZUDUZE Centro Servizi"), std::string::npos);
 }
 
-TEST(Board, EveryPageIsWellFormedInBothEmulations) {
-    REQUIRE_BOARD();
+TEST_F(Board, EveryPageIsWellFormedInBothEmulations) {
     BoardProcess b;
-    ASSERT_TRUE(b.ready);
     Conn c;
-    ASSERT_TRUE(c.Open(b.boardPort));
-    c.Reply();
+    ASSERT_NO_FATAL_FAILURE(ConnectGreeted(b, c));
     const char* pages[] = {"*0", "*1", "*2", "*3", "*31", "*32", "*9"};
     for (bool ansi : {false, true}) {
         if (ansi) {
@@ -367,13 +314,10 @@ TEST(Board, EveryPageIsWellFormedInBothEmulations) {
     }
 }
 
-TEST(Board, SoftKeysPageRequestsAndMenuDigitsNavigate) {
-    REQUIRE_BOARD();
+TEST_F(Board, SoftKeysPageRequestsAndMenuDigitsNavigate) {
     BoardProcess b;
-    ASSERT_TRUE(b.ready);
     Conn c;
-    ASSERT_TRUE(c.Open(b.boardPort));
-    c.Reply();
+    ASSERT_NO_FATAL_FAILURE(ConnectGreeted(b, c));
     struct Step {
         std::string input;
         const char* shows;
@@ -410,13 +354,10 @@ TEST(Board, SoftKeysPageRequestsAndMenuDigitsNavigate) {
     EXPECT_EQ(c.Read(300, 300), "") << "the keep-alive gets no answer";
 }
 
-TEST(Board, EmulationSwitchResendsTheCurrentPage) {
-    REQUIRE_BOARD();
+TEST_F(Board, EmulationSwitchResendsTheCurrentPage) {
     BoardProcess b;
-    ASSERT_TRUE(b.ready);
     Conn c;
-    ASSERT_TRUE(c.Open(b.boardPort));
-    c.Reply();
+    ASSERT_NO_FATAL_FAILURE(ConnectGreeted(b, c));
     c.Send("1\r");
     c.Reply();
     c.Send("*#\r");
@@ -431,13 +372,10 @@ TEST(Board, EmulationSwitchResendsTheCurrentPage) {
     EXPECT_NE(prestel.find("Vetrina grafica"), std::string::npos);
 }
 
-TEST(Board, AcknowledgesEveryUploadBlock) {
-    REQUIRE_BOARD();
+TEST_F(Board, AcknowledgesEveryUploadBlock) {
     BoardProcess b;
-    ASSERT_TRUE(b.ready);
     Conn c;
-    ASSERT_TRUE(c.Open(b.boardPort));
-    c.Reply();
+    ASSERT_NO_FATAL_FAILURE(ConnectGreeted(b, c));
     c.Send(Block('a', 40));
     const std::string first = c.Reply();
     EXPECT_NE(first.find("Blocco 1 ricevuto"), std::string::npos) << Printable(first);
@@ -455,8 +393,7 @@ TEST(Board, AcknowledgesEveryUploadBlock) {
     EXPECT_NE(c.Reply().find("Testo ricevuto: 2 blocchi"), std::string::npos);
 }
 
-TEST(Board, PrivateMessageOnTheBottomRowInEachEmulation) {
-    REQUIRE_BOARD();
+TEST_F(Board, PrivateMessageOnTheBottomRowInEachEmulation) {
     BoardProcess b({"--message", "1"});
     ASSERT_TRUE(b.ready);
     Conn prestel;
@@ -475,8 +412,7 @@ TEST(Board, PrivateMessageOnTheBottomRowInEachEmulation) {
     EXPECT_EQ(PrivateMarkers(v, "\x1b[24;1H"), 1) << Printable(v);
 }
 
-TEST(Board, MisbehaviourSwitches) {
-    REQUIRE_BOARD();
+TEST_F(Board, MisbehaviourSwitches) {
     {
         BoardProcess b({"--refuse"});
         ASSERT_TRUE(b.ready);
@@ -488,26 +424,23 @@ TEST(Board, MisbehaviourSwitches) {
     for (int n : {0, 1, 5}) {
         SCOPED_TRACE(n);
         BoardProcess b({"--close-after", QString::number(n)});
-        ASSERT_TRUE(b.ready);
         Conn c;
-        ASSERT_TRUE(c.Open(b.boardPort));
+        ASSERT_NO_FATAL_FAILURE(Connect(b, c));
         const std::string got = c.ReadToClose();
         EXPECT_TRUE(c.Closed());
         EXPECT_EQ(got, (kFF + "\r" + kESC + "D" + kESC).substr(0, static_cast<size_t>(n)));
     }
     {
         BoardProcess b({"--no-first-screen"});
-        ASSERT_TRUE(b.ready);
         Conn c;
-        ASSERT_TRUE(c.Open(b.boardPort));
+        ASSERT_NO_FATAL_FAILURE(Connect(b, c));
         EXPECT_EQ(c.Read(500, 500), "");
         EXPECT_FALSE(c.Closed());
     }
     {
         BoardProcess b({"--silent"});
-        ASSERT_TRUE(b.ready);
         Conn c;
-        ASSERT_TRUE(c.Open(b.boardPort));
+        ASSERT_NO_FATAL_FAILURE(Connect(b, c));
         EXPECT_TRUE(PrestelScreen(c.Reply()));
         c.Send("1\r");
         EXPECT_EQ(c.Read(500, 500), "");
@@ -525,13 +458,10 @@ TEST(Board, MisbehaviourSwitches) {
     }
 }
 
-TEST(Board, HexLogShowsWhatArrives) {
-    REQUIRE_BOARD();
+TEST_F(Board, HexLogShowsWhatArrives) {
     BoardProcess b({"--hex-log"});
-    ASSERT_TRUE(b.ready);
     Conn c;
-    ASSERT_TRUE(c.Open(b.boardPort));
-    c.Reply();
+    ASSERT_NO_FATAL_FAILURE(ConnectGreeted(b, c));
     c.Send("A\x85\r");
     c.Reply();
     EXPECT_NE(FetchPage(b.pagePort, kRequest + "txt\n\n").find("*EOF*"), std::string::npos);
@@ -544,13 +474,10 @@ TEST(Board, HexLogShowsWhatArrives) {
     EXPECT_NE(log.find("69 70 2e 74 78 74 0a 0a"), std::string::npos) << log;
 }
 
-TEST(Board, GarbageLeavesTheBoardAnswering) {
-    REQUIRE_BOARD();
+TEST_F(Board, GarbageLeavesTheBoardAnswering) {
     BoardProcess b;
-    ASSERT_TRUE(b.ready);
     Conn c;
-    ASSERT_TRUE(c.Open(b.boardPort));
-    c.Reply();
+    ASSERT_NO_FATAL_FAILURE(ConnectGreeted(b, c));
     // A line that never ends is dropped, not kept.
     c.Send(std::string(100000, 'x') + "\r");
     EXPECT_NE(c.Reply().find("Riga troppo lunga"), std::string::npos);

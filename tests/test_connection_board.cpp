@@ -1,73 +1,25 @@
 // The whole client against the demo board run as a separate process on
 // loopback: "&Conn" to the index page in both emulations, the emulation change
 // while connected, and misbehaving boards that must end at "&Conn" or Form3.
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
 #include <QPushButton>
 
 #include "dialogs/form1.h"
 #include "dialogs/form3.h"
 #include "dialogs/form7.h"
 #include "screen/canvas.h"
+#include "tests/board_process.h"
 #include "tests/test_connection_fixture.h"
 
 namespace zuduze::test {
 namespace {
 
-QString BoardProgram() { return QCoreApplication::applicationDirPath() + "/../tools/board/zuduze-board"; }
-
-// The demo board on two free loopback ports, stopped at the end.
-class DemoBoard {
-public:
-    explicit DemoBoard(const QStringList& extra = {}) {
-        proc_.setProcessChannelMode(QProcess::MergedChannels);
-        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
-            {
-                QTcpServer a, b;
-                a.listen(QHostAddress::LocalHost, 0);
-                b.listen(QHostAddress::LocalHost, 0);
-                boardPort = a.serverPort();
-                pagePort = b.serverPort();
-            }
-            proc_.start(BoardProgram(), QStringList{"--board-port", QString::number(boardPort), "--page-port",
-                                                    QString::number(pagePort)} + extra);
-            std::string out;
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 5000 && !ready && proc_.state() != QProcess::NotRunning) {
-                proc_.waitForReadyRead(100);
-                out += proc_.readAll().toStdString();
-                ready = out.find("pronta") != std::string::npos;
-            }
-            if (!ready) {
-                proc_.kill();
-                proc_.waitForFinished(2000);
-            }
-        }
-    }
-    ~DemoBoard() {
-        proc_.terminate();
-        if (!proc_.waitForFinished(2000)) {
-            proc_.kill();
-            proc_.waitForFinished(2000);
-        }
-    }
-    int boardPort = 0, pagePort = 0;
-    bool ready = false;
-
-private:
-    QProcess proc_;
-};
-
 class ConnectionBoardTest : public ConnTest {
 protected:
     void SetUp() override {
         ConnTest::SetUp();
-        if (!QFileInfo(BoardProgram()).isExecutable()) GTEST_SKIP() << "board not built";
+        if (!BoardBuilt()) GTEST_SKIP() << "board not built";
     }
-    TTY& StartAgainst(const DemoBoard& b, int16_t emulation = 0) {
+    TTY& StartAgainst(const BoardProcess& b, int16_t emulation = 0) {
         TTY& w = Start(emulation);
         w.conn.addressHost = "127.0.0.1:" + std::to_string(b.pagePort);
         w.conn.boardPort = b.boardPort;
@@ -105,7 +57,7 @@ protected:
 TEST_F(ConnectionBoardTest, ConnShowsTheIndexAndTheEmulationFollowsTheSwitch) {
     for (int16_t emulation : {0, 1}) {
         SCOPED_TRACE(emulation);
-        DemoBoard b;
+        BoardProcess b;
         ASSERT_TRUE(b.ready);
         TTY& w = StartAgainst(b, emulation);
         w.conn.Command2Click();
@@ -155,7 +107,7 @@ TEST_F(ConnectionBoardTest, MisbehavingBoardsEndAtConnOrTheFailureDialog) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        DemoBoard b(c.args);
+        BoardProcess b(c.args);
         ASSERT_TRUE(b.ready);
         TTY& w = StartAgainst(b);
         w.conn.Command2Click();

@@ -1,10 +1,7 @@
 // Send-text window: the bytes of an upload block by block, the waits for the
 // board, STOP, a dropped connection, failed writes, the file choices and the lists.
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QProcess>
-#include <QTcpServer>
 #include <QDir>
 #include <QFileSystemModel>
 #include <QLabel>
@@ -15,11 +12,11 @@
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <algorithm>
-#include <sstream>
 #include <sys/stat.h>
 
 #include "dialogs/form13.h"
 #include "dialogs/form14.h"
+#include "tests/board_process.h"
 #include "tests/test_connection_fixture.h"
 #include "tests/test_dialogs_util.h"
 #include "tests/tty_fixture.h"
@@ -83,6 +80,11 @@ protected:
         f.Command2->click();
     }
     static std::string Blanks(size_t n) { return std::string(n, ' '); }
+    // Nothing received yet: each case of a loop starts from a new board.
+    void ResetBoard(TTY& w) {
+        board = FakeBoard();
+        board.g = &w.g;
+    }
     static bool RunFor(const std::function<bool()>& pred, int ms = 3000) {
         QElapsedTimer t;
         t.start();
@@ -171,8 +173,7 @@ TEST_F(Form14Test, ControlCharactersAndTheZeroByte) {
     for (const Case& c : cases) {
         TTY& w = Connected();
         Form14 f(w);
-        board = FakeBoard();
-        board.g = &w.g;
+        ResetBoard(w);
         board.Attach(f);
         Send(f, File("c.txt", c.file));
         EXPECT_EQ(board.received, (std::vector<std::string>{c.sent})) << c.name;
@@ -190,8 +191,7 @@ TEST_F(Form14Test, FilesEndingAtAChunkBoundary) {
     for (const Case& c : cases) {
         TTY& w = Connected();
         Form14 f(w);
-        board = FakeBoard();
-        board.g = &w.g;
+        ResetBoard(w);
         board.Attach(f);
         Send(f, File("k.txt", std::string(c.size, 'x')));
         EXPECT_EQ(board.received, c.sent) << c.size;
@@ -206,8 +206,7 @@ TEST_F(Form14Test, TheTransferEndsEarly) {
     for (How how : {Stop, Drop, Close, FailedWrite}) {
         TTY& w = Connected();
         Form14 f(w);
-        board = FakeBoard();
-        board.g = &w.g;
+        ResetBoard(w);
         board.answering = false;
         board.failWrites = how == FailedWrite;
         board.onWrite = [&](size_t) {
@@ -251,8 +250,7 @@ TEST_F(Form14Test, WhatCannotBeSentIsSaidAndNothingGoesOut) {
     };
     for (const Case& c : cases) {
         Form14 f(w);
-        board = FakeBoard();
-        board.g = &w.g;
+        ResetBoard(w);
         board.Attach(f);
         f.DirChange(QString::fromStdString(Dir()));
         dialogsSeen.clear();
@@ -272,8 +270,7 @@ TEST_F(Form14Test, WhatCannotBeSentIsSaidAndNothingGoesOut) {
         EXPECT_EQ(f.result(), QDialog::Rejected);
     }
     Form14 f(w);
-    board = FakeBoard();
-        board.g = &w.g;
+    ResetBoard(w);
     board.Attach(f);
     w.g.STprg = 0;
     dialogsSeen.clear();
@@ -493,66 +490,11 @@ TEST_F(Form14WireTest, TheLineDroppingMidUploadEndsIt) {
     EXPECT_EQ(w.g.sendTextStop, 0);
 }
 
-// The demo board, run as its own program, logs what it receives in hex.
-class DemoBoardProcess {
-public:
-    DemoBoardProcess() {
-        proc_.setProcessChannelMode(QProcess::MergedChannels);
-        for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
-            {
-                QTcpServer a, b;
-                a.listen(QHostAddress::LocalHost, 0);
-                b.listen(QHostAddress::LocalHost, 0);
-                boardPort = a.serverPort();
-                pagePort = b.serverPort();
-            }
-            proc_.start(Program(), {"--board-port", QString::number(boardPort), "--page-port",
-                                    QString::number(pagePort), "--hex-log"});
-            QElapsedTimer t;
-            t.start();
-            while (t.elapsed() < 5000 && !ready && proc_.state() != QProcess::NotRunning) {
-                proc_.waitForReadyRead(100);
-                out_ += proc_.readAll().toStdString();
-                ready = out_.find("pronta") != std::string::npos;
-            }
-            if (!ready) {
-                proc_.kill();
-                proc_.waitForFinished(2000);
-            }
-        }
-    }
-    ~DemoBoardProcess() {
-        proc_.terminate();
-        if (!proc_.waitForFinished(2000)) proc_.kill();
-        proc_.waitForFinished(2000);
-    }
-    static QString Program() { return QCoreApplication::applicationDirPath() + "/../tools/board/zuduze-board"; }
-    // Every byte the board received, from its "board#N < hex" log lines.
-    std::string Received() {
-        out_ += proc_.readAll().toStdString();
-        std::string bytes;
-        std::istringstream lines(out_);
-        for (std::string l; std::getline(lines, l);) {
-            const size_t at = l.find(" < ");
-            if (l.rfind("board#", 0) != 0 || at == std::string::npos) continue;
-            std::istringstream hex(l.substr(at + 3));
-            for (std::string pair; hex >> pair;) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
-        }
-        return bytes;
-    }
-    int boardPort = 0, pagePort = 0;
-    bool ready = false;
-
-private:
-    QProcess proc_;
-    std::string out_;
-};
-
 class Form14DemoBoardTest : public ConnTest {
 protected:
     void SetUp() override {
         ConnTest::SetUp();
-        if (!QFileInfo(DemoBoardProcess::Program()).isExecutable()) GTEST_SKIP() << "board not built";
+        if (!BoardBuilt()) GTEST_SKIP() << "board not built";
     }
 };
 
@@ -566,7 +508,7 @@ TEST_F(Form14DemoBoardTest, PrestelExamplesByteForByte) {
         {HundredLines(), HundredLinesOnTheWire(), "Testo ricevuto: 8 blocchi, 3900 car."},
     };
     for (const Case& c : cases) {
-        DemoBoardProcess demo;
+        BoardProcess demo({"--hex-log"});  // logs what it receives in hex
         ASSERT_TRUE(demo.ready);
         TTY& w = Start(0);
         w.conn.addressHost = "127.0.0.1:" + std::to_string(demo.pagePort);

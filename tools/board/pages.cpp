@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace board {
 
@@ -50,23 +51,19 @@ std::string PadCells(std::string row, int cells) {
     return CutCells(row, cells);
 }
 
-// "_" shows as "#" on a Prestel screen and bytes from 0x80 are attributes.
-std::string PrestelText(const std::string& s) {
-    std::string out = s;
-    for (char& c : out) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '_') c = '-';
-        else if (u >= 0x80 || u < 0x20) c = '?';
-    }
-    return out;
-}
-
 std::string AnsiText(const std::string& s) {
     std::string out = s;
     for (char& c : out) {
         const auto u = static_cast<unsigned char>(c);
         if (u >= 0x80 || u < 0x20) c = '?';
     }
+    return out;
+}
+
+// "_" shows as "#" on a Prestel screen and bytes from 0x80 are attributes.
+std::string PrestelText(const std::string& s) {
+    std::string out = AnsiText(s);
+    std::replace(out.begin(), out.end(), '_', '-');
     return out;
 }
 
@@ -146,41 +143,35 @@ std::string AnsiPrompt() { return At(24) + Sgr("0") + kEraseLine + kPrompt; }
 // ---- content ---------------------------------------------------------------
 
 Line Blank() { return {}; }
-Line Title(Colour bar, const std::string& text) {
+Line Styled(Line::Kind kind, Colour fg, Colour bg, const std::string& text) {
     Line l;
-    l.kind = Line::Kind::Title;
-    l.bg = bar;
-    l.text = text;
-    return l;
-}
-Line Bar(Colour bg, Colour fg, const std::string& text) {
-    Line l;
-    l.kind = Line::Kind::Bar;
+    l.kind = kind;
+    l.fg = fg;
     l.bg = bg;
-    l.fg = fg;
     l.text = text;
     return l;
 }
-Line Text(Colour fg, const std::string& text) {
-    Line l;
-    l.kind = Line::Kind::Text;
-    l.fg = fg;
-    l.text = text;
-    return l;
-}
-Line Double(Colour fg, const std::string& text) {
-    Line l;
-    l.kind = Line::Kind::Double;
-    l.fg = fg;
-    l.text = text;
-    return l;
-}
+Line Title(Colour bar, const std::string& text) { return Styled(Line::Kind::Title, White, bar, text); }
+Line Bar(Colour bg, Colour fg, const std::string& text) { return Styled(Line::Kind::Bar, fg, bg, text); }
+Line Text(Colour fg, const std::string& text) { return Styled(Line::Kind::Text, fg, Black, text); }
+Line Double(Colour fg, const std::string& text) { return Styled(Line::Kind::Double, fg, Black, text); }
 Line Raw(const std::string& prestel, const std::string& ansi) {
     Line l;
     l.kind = Line::Kind::Raw;
     l.prestel = prestel;
     l.ansi = ansi;
     return l;
+}
+
+// A page: its number, the page Annulla goes up to ("" for the index), its screens.
+Page MakePage(const std::string& id, const std::string& parent, std::vector<std::vector<Line>> frames,
+              std::map<std::string, std::string> menu = {}) {
+    Page p;
+    p.id = id;
+    p.parent = parent;
+    p.frames = std::move(frames);
+    p.menu = std::move(menu);
+    return p;
 }
 
 // Full mosaic cell: all six sixels lit.
@@ -204,9 +195,7 @@ Line FlagRow(bool named) {
 std::vector<Page> BuildPages() {
     std::vector<Page> pages;
 
-    Page index;
-    index.id = "0";
-    index.frames.push_back({
+    pages.push_back(MakePage("0", "", {{
         Title(Blue, "ZUDUZE Centro Servizi"),
         Text(Cyan, "Indice generale                pag. 0"),
         Blank(),
@@ -225,14 +214,9 @@ std::vector<Page> BuildPages() {
         Text(Green, "Buona navigazione!"),
         Blank(),
         Raw(Mosaic(Blue) + Repeat("p", 38), Sgr("0;34") + std::string(78, '=')),
-    });
-    index.menu = {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"9", "9"}};
-    pages.push_back(index);
+    }}, {{"1", "1"}, {"2", "2"}, {"3", "3"}, {"9", "9"}}));
 
-    Page show;
-    show.id = "1";
-    show.parent = "0";
-    show.frames.push_back({
+    pages.push_back(MakePage("1", "0", {{
         Title(Magenta, "Vetrina grafica        pag. 1"),
         Text(White, "Il tricolore in mosaico:"),
         FlagRow(false),
@@ -255,13 +239,9 @@ std::vector<Page> BuildPages() {
         Raw(Alpha(White) + "Risposta:" + Attr('X') + "la lettera M",
             Sgr("0") + "Risposta: " + Sgr("8") + "la lettera M"),
         Text(Green, "(la risposta e' nascosta)"),
-    });
-    pages.push_back(show);
+    }}));
 
-    Page news;
-    news.id = "2";
-    news.parent = "0";
-    news.frames.push_back({
+    pages.push_back(MakePage("2", "0", {{
         Title(Green, "Notizie dal paese      1/2"),
         Text(Yellow, "VALDORIA"),
         Text(White, "Riapre il mercato coperto di via"),
@@ -277,8 +257,7 @@ std::vector<Page> BuildPages() {
         Text(White, "derby di bocce per 13 a 9."),
         Blank(),
         Text(Cyan, "Seg. o INVIO: pagina 2/2"),
-    });
-    news.frames.push_back({
+    }, {
         Title(Green, "Notizie dal paese      2/2"),
         Text(Yellow, "METEO"),
         Text(White, "Sole al nord, nubi sparse al centro,"),
@@ -294,13 +273,9 @@ std::vector<Page> BuildPages() {
         Text(White, "corso Italia 12."),
         Blank(),
         Text(Cyan, "Prec.: pagina 1/2  Annulla: indice"),
-    });
-    pages.push_back(news);
+    }}));
 
-    Page messages;
-    messages.id = "3";
-    messages.parent = "0";
-    messages.frames.push_back({
+    pages.push_back(MakePage("3", "0", {{
         Title(Red, "Messaggi e bacheca     pag. 3"),
         Text(White, "In bacheca oggi:"),
         Blank(),
@@ -313,14 +288,9 @@ std::vector<Page> BuildPages() {
         Text(White, "Per scrivere in bacheca invia un"),
         Text(White, "testo: ogni blocco viene confermato"),
         Text(White, "prima del successivo."),
-    });
-    messages.menu = {{"1", "31"}, {"2", "32"}, {"9", kActionPrivateMessage}};
-    pages.push_back(messages);
+    }}, {{"1", "31"}, {"2", "32"}, {"9", kActionPrivateMessage}}));
 
-    Page m1;
-    m1.id = "31";
-    m1.parent = "3";
-    m1.frames.push_back({
+    pages.push_back(MakePage("31", "3", {{
         Title(Blue, "Messaggio 1 di 2"),
         Text(Yellow, "Da: Giulia"),
         Text(Yellow, "Oggetto: cena di classe"),
@@ -332,13 +302,9 @@ std::vector<Page> BuildPages() {
         Text(White, "Firenze, mi raccomando!"),
         Blank(),
         Text(Cyan, "Annulla: torna ai messaggi"),
-    });
-    pages.push_back(m1);
+    }}));
 
-    Page m2;
-    m2.id = "32";
-    m2.parent = "3";
-    m2.frames.push_back({
+    pages.push_back(MakePage("32", "3", {{
         Title(Blue, "Messaggio 2 di 2"),
         Text(Yellow, "Da: Marco"),
         Text(Yellow, "Oggetto: vendo Vespa 125"),
@@ -349,13 +315,9 @@ std::vector<Page> BuildPages() {
         Text(White, "all'ora di cena."),
         Blank(),
         Text(Cyan, "Annulla: torna ai messaggi"),
-    });
-    pages.push_back(m2);
+    }}));
 
-    Page guide;
-    guide.id = "9";
-    guide.parent = "0";
-    guide.frames.push_back({
+    pages.push_back(MakePage("9", "0", {{
         Title(Cyan, "Guida al servizio      pag. 9"),
         Text(Yellow, "INDICE    l'indice generale"),
         Text(Yellow, "GUIDA     questa pagina"),
@@ -372,8 +334,7 @@ std::vector<Page> BuildPages() {
         Blank(),
         Text(Green, "I testi inviati vengono confermati"),
         Text(Green, "blocco per blocco."),
-    });
-    pages.push_back(guide);
+    }}));
 
     return pages;
 }
