@@ -1,0 +1,24 @@
+#!/bin/sh
+# Writes docs/FILES.md: every source file with the line that opens it.
+set -eu
+cd "$(dirname "$0")/.."
+{
+    echo "# File map"
+    echo
+    echo "Every source file and what it holds (from its opening comment; regenerate with \`tools/file_map.sh\`)."
+    for dir in app net screen cept vt100 store font dialogs tools tools/board tests bench; do
+        files=$(git ls-files "$dir" | grep -E '^[^/]+(/board)?/[^/]+\.(cpp|h|py|sh)$' | grep "^$dir/[^/]*$" || true)
+        [ -z "$files" ] && continue
+        echo
+        echo "## $dir/"
+        echo
+        echo "| file | what it holds |"
+        echo "|---|---|"
+        for f in $files; do
+            # The opening comment block, joined into one line.
+            line=$(awk '/^#!/ && NR == 1 { next } /^(\/\/|#) / { sub(/^(\/\/|#) /, ""); printf "%s ", $0; next } { exit }' "$f" |
+                sed -E 's/ +$//; s/\|/\\|/g')
+            echo "| \`${f#"$dir"/}\` | $line |"
+        done
+    done
+} > docs/FILES.md
