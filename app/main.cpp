@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
         return cl.error.empty() ? 0 : 2;
     }
     const QFileInfo exe(QCoreApplication::applicationFilePath());
-    ProgramFiles files{exe.absolutePath().toStdString(), exe.completeBaseName().toLower().toStdString()};
+    // Named after the program file; only a Windows ".exe" is an extension here ("zuduze-1.1" stays whole).
+    QString base = exe.fileName().toLower();
+    if (base.endsWith(QLatin1String(".exe"))) base.chop(4);
+    ProgramFiles files{exe.absolutePath().toStdString(), base.toStdString()};
 
     SingleInstance instance(SingleInstance::KeyFor(exe.absolutePath()));
     if (!instance.Acquire()) return 0;
