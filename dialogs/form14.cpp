@@ -95,7 +95,7 @@ Form14::Form14(TTY& main) : QDialog(&main), main_(main) {
     setTabOrder(Command2, Drive1);
     setTabOrder(Drive1, Command3);
 
-    send = [this](const std::string& m) { return main_.conn.SendAtOnce(m, true); };
+    send = [this](const std::string& m) { return main_.conn.SendAtOnce(m, true) ? 0 : main_.conn.LastSendError(); };
     forcedDisconnect = [this] { main_.conn.ForcedDisconnect(); };
 
     // Load: the lists start on the current directory, Label1 stays empty.
@@ -342,9 +342,8 @@ void Form14::WaitForBoard() {
 void Form14::SendBlock(int16_t final, const std::string& text) {
     Globals& g = main_.g;
     const int W = lineWidth_;
-    auto traceFailure = [&] {
-        // The connection gives no error number for a failed write.
-        if (g.debugMode > 0) main_.DebugTrace("Sendtext: err " + Str(-1));
+    auto traceFailure = [&](int err) {
+        if (g.debugMode > 0) main_.DebugTrace("Sendtext: err " + Str(err));
     };
     g.sendTextStop = 0;
     for (const char c : text) {
@@ -373,12 +372,12 @@ void Form14::SendBlock(int16_t final, const std::string& text) {
         if (blockPosition_ == blockSize_) {
             Echo();
             main_.Timer5.SetEnabled(true);
-            const bool ok = send(pendingBlock_ + "_\r");
+            const int err = send(pendingBlock_ + "_\r");
             g.sendTextStop = 1;
             blockPosition_ = 0;
             pendingBlock_.clear();
-            if (!ok) {
-                traceFailure();
+            if (err != 0) {
+                traceFailure(err);
                 g.sendTextStop = -1;
                 forcedDisconnect();
                 return;
@@ -391,18 +390,18 @@ void Form14::SendBlock(int16_t final, const std::string& text) {
     }
     if (final != 0) {
         main_.Timer5.SetEnabled(true);
-        const bool ok = send(pendingBlock_ + "\r");
+        const int err = send(pendingBlock_ + "\r");
         bytesProcessed_ = 0;
         blockPosition_ = 0;
         pendingBlock_.clear();
-        if (!ok) {
-            traceFailure();
+        if (err != 0) {
+            traceFailure(err);
             g.sendTextStop = 0;
             forcedDisconnect();
         }
         Echo();
         // After a failed write there is no answer to wait for.
-        if (!ok) return;
+        if (err != 0) return;
         g.sendTextStop = 1;
         WaitForBoard();
     }

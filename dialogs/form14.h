@@ -37,8 +37,8 @@ public:
     LineShape* Line2;      // bar
 
     // Writes one message to the board (appended to the typed text not yet
-    // sent); false when the write failed. Defaults to the connection.
-    std::function<bool(const std::string&)> send;
+    // sent); 0, or the socket's error number when the write failed. Defaults to the connection.
+    std::function<int(const std::string&)> send;
     // Drops the connection after a failed write. Defaults to the connection.
     std::function<void()> forcedDisconnect;
 

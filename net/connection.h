@@ -26,6 +26,8 @@ public:
     // Soft keys, switch requests: sent at once; false when the write failed
     // (the caller finishes and then calls ForcedDisconnect).
     bool SendAtOnce(const std::string& message, bool appendToBuffer = false);
+    // The socket's error number of the last SendAtOnce (0 when it went out).
+    int LastSendError() const { return lastSendError_; }
     void ForcedDisconnect();
     void Disconnect();
 
@@ -69,6 +71,7 @@ public:
     static constexpr size_t kFlushAt = 512;
 
 private:
+    int lastSendError_ = 0;
     // connection.cpp
     void OnConnected(int16_t status, const std::string& description);
     void OnDisconnected();

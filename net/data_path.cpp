@@ -165,9 +165,9 @@ bool Connection::SendAtOnce(const std::string& message, bool appendToBuffer) {
         g.sendBuffer += message;
     else
         g.sendBuffer = message;
-    const int err = IPPort1.SetDataToSend(g.sendBuffer);
+    lastSendError_ = IPPort1.SetDataToSend(g.sendBuffer);
     g.sendBuffer.clear();
-    return err == 0;
+    return lastSendError_ == 0;
 }
 
 void Connection::ForcedDisconnect() {

@@ -38,7 +38,7 @@ struct FakeBoard {
 
     void Attach(Form14& f) {
         f.send = [this, &f](const std::string& m) {
-            if (failWrites) return false;
+            if (failWrites) return 25062;  // reset by the peer
             EXPECT_EQ(static_cast<int>(received.size()), answers) << "written before the board answered";
             received.push_back(m);
             barAtWrite.push_back(f.Line2EndX());
@@ -48,7 +48,7 @@ struct FakeBoard {
                     if (g->sendTextStop == 1) g->sendTextStop = 0;
                 });
             if (onWrite) onWrite(received.size() - 1);
-            return true;
+            return 0;
         };
         f.forcedDisconnect = [this] {
             ++forcedDisconnects;
@@ -393,7 +393,7 @@ TEST_F(Form14Test, TracesTheFileAndAFailedWrite) {
     Send(f, path);
     const std::string trace = w.DebugWindow()->Text();
     EXPECT_NE(trace.find("Sendtext " + path + " len  4\r\n"), std::string::npos) << trace;
-    EXPECT_NE(trace.find("Sendtext: err -1\r\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("Sendtext: err  25062\r\n"), std::string::npos) << trace;
     EXPECT_EQ(board.forcedDisconnects, 1);
 }
 
