@@ -9,14 +9,21 @@
 #include "app/single_instance.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
     using namespace zuduze;
-    const CommandLine cl = ParseCommandLine(app.arguments().mid(1));
+    // Read before the window system is reached, so --help works without a display.
+    auto readArgs = [&] {
+        QStringList args;
+        for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
+        return ParseCommandLine(args);
+    };
+    CommandLine cl = readArgs();
     if (cl.help || !cl.error.empty()) {
         if (!cl.error.empty()) std::fprintf(stderr, "%s\n", cl.error.c_str());
         std::fputs(Usage(), cl.error.empty() ? stdout : stderr);
         return cl.error.empty() ? 0 : 2;
     }
+    QApplication app(argc, argv);
+    cl = readArgs();  // the window system's own options (-platform …) are gone now
     const QFileInfo exe(QCoreApplication::applicationFilePath());
     // Named after the program file; only a Windows ".exe" is an extension here ("zuduze-1.1" stays whole).
     QString base = exe.fileName().toLower();
