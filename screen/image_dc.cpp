@@ -41,8 +41,13 @@ void ImageDc::Resize(int width, int height, QRgb colour) {
 }
 
 void ImageDc::SetCellFont(const QFont& font, int cellWidth, int cellHeight) {
-    cellWidth_ = std::max(cellWidth, 1);
-    cellHeight_ = std::max(cellHeight, 1);
+    cellWidth = std::max(cellWidth, 1);
+    cellHeight = std::max(cellHeight, 1);
+    // Each layout sets the font again; the glyph cache survives when nothing changed.
+    if (font == font_ && cellWidth == cellWidth_ && cellHeight == cellHeight_ && raw_.isValid()) return;
+    font_ = font;
+    cellWidth_ = cellWidth;
+    cellHeight_ = cellHeight;
     raw_ = QRawFont::fromFont(font);
     cache_.clear();
     fast_.fill({});

@@ -50,6 +50,7 @@ private:
     void Dirty(const QRect& r);
 
     QImage image_;
+    QFont font_;
     QRawFont raw_;
     quint32 glyphs_[256] = {};
     int cellWidth_ = 8, cellHeight_ = 16;
