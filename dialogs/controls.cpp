@@ -1,7 +1,9 @@
 // Builders for the fixed dialogs.
 #include "dialogs/controls.h"
 
+#include <QFontMetrics>
 #include <QGuiApplication>
+#include <algorithm>
 #include <QScreen>
 
 #include "dialogs/dialog_face.h"
@@ -37,6 +39,19 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int t
     b->setAutoDefault(false);
     twips::Place(b, left, top, width, height);
     return b;
+}
+
+void FitLabelWords(QLabel* label) {
+    QFont f = label->font();
+    const QStringList words = label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (f.pointSizeF() > 8) {
+        const QFontMetrics m(f);
+        int widest = 0;
+        for (const QString& word : words) widest = std::max(widest, m.horizontalAdvance(word));
+        if (widest <= label->width()) break;
+        f.setPointSizeF(f.pointSizeF() - 1);
+    }
+    label->setFont(f);
 }
 
 void SetupFixedDialog(QDialog* d, const QString& caption, int width, int height) {

@@ -23,6 +23,10 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int w
 QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int top, int width, int height,
                         double pointSize = 8.25, bool bold = true);
 
+// Shrinks a label's font until its longest word fits its width: the design
+// sizes were made for a narrower face, and a cut word is worse than a smaller one.
+void FitLabelWords(QLabel* label);
+
 // Fixed-size dialog of the given outer design size (twips), light grey.
 void SetupFixedDialog(QDialog* d, const QString& caption, int width, int height);
 

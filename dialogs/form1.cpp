@@ -1,27 +1,12 @@
 // Form1: "&Si" closes the connection (or stops the attempt), "&No" leaves it.
 #include "dialogs/form1.h"
 
-#include <QFontMetrics>
 #include <QIcon>
-#include <algorithm>
 
 #include "app/inet.h"
 #include "dialogs/controls.h"
 
 namespace zuduze {
-
-void FitLabelWords(QLabel* label) {
-    QFont f = label->font();
-    const QStringList words = label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    while (f.pointSizeF() > 8) {
-        const QFontMetrics m(f);
-        int widest = 0;
-        for (const QString& word : words) widest = std::max(widest, m.horizontalAdvance(word));
-        if (widest <= label->width()) break;
-        f.setPointSizeF(f.pointSizeF() - 1);
-    }
-    label->setFont(f);
-}
 
 Form1::Form1(TTY& main) : QDialog(&main), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5568, 1368);

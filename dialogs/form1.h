@@ -10,10 +10,6 @@ namespace zuduze {
 
 class TTY;
 
-// Shrinks a label's font until its longest word fits its width: the design
-// sizes were made for a narrower face, and a cut word is worse than a smaller one.
-void FitLabelWords(QLabel* label);
-
 class Form1 : public QDialog {
     Q_OBJECT
 public:

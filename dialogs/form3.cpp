@@ -6,7 +6,6 @@
 
 #include "app/inet.h"
 #include "dialogs/controls.h"
-#include "dialogs/form1.h"
 #include "screen/screen_config.h"
 
 namespace zuduze {

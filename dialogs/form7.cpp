@@ -4,7 +4,6 @@
 
 #include "app/inet.h"
 #include "dialogs/controls.h"
-#include "dialogs/form1.h"
 #include "screen/canvas.h"
 #include "screen/twips.h"
 

@@ -52,7 +52,7 @@ void setscreen(TTY& w) {
         }
     }
     g.nopaint = 1;
-    w.ClearWindow();
+    // The clear happens once the new size and colours are set, below.
 
     double columns;
     if (g.emulation == 0) {
@@ -76,7 +76,7 @@ void setscreen(TTY& w) {
     double W = twips::FrameWidth(&w) + columns * mwT;
 
     if (g.emulation == 1) {
-        if (w.Line6[0]->isVisible() || !w.Line6[0]->isHidden()) {
+        if (!w.Line6[0]->isHidden()) {
             g.nopaint = 1;
             w.Picture1->setVisible(false);
             w.Line6[0]->setVisible(false);

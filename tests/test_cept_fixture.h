@@ -59,6 +59,18 @@ inline ShownPage ScreenOf(const FakeHost& h) {
 
 inline QRgb Pal(int index) { return PaletteRgb(index) & 0xFFFFFF; }
 
+// A page stream decoded with mode 0 into a fresh host.
+struct Decoded {
+    FakeHost host;
+    Cept cept{host};
+    explicit Decoded(const std::string& bytes) {
+        cept.CeptReset();
+        int16_t mode = 0;
+        std::string s = bytes;
+        cept.CeptWrite(mode, s);
+    }
+};
+
 // ESC + letter, the usual form of an attribute on the wire.
 inline std::string Esc(char letter) { return std::string("\x1B") + letter; }
 

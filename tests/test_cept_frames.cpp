@@ -150,17 +150,6 @@ LookPage Expected(const SourcePage& src) {
     return look;
 }
 
-struct Decoded {
-    FakeHost host;
-    Cept cept{host};
-    explicit Decoded(const std::string& bytes) {
-        cept.CeptReset();
-        int16_t mode = 0;
-        std::string s = bytes;
-        cept.CeptWrite(mode, s);
-    }
-};
-
 // The page text with each attribute code written as its letter, so that the
 // ESC and 8-bit forms of one page compare equal.
 std::string LetterText(const Cept& cept) {

@@ -174,15 +174,8 @@ const GoldenCase kCases[] = {
 };
 
 // The page as decoded into a fresh backing image.
-struct Decoded {
-    FakeHost host;
-    Cept cept{host};
-    explicit Decoded(const std::string& bytes) {
-        cept.CeptReset();
-        int16_t mode = 0;
-        std::string s = bytes;
-        cept.CeptWrite(mode, s);
-    }
+struct GoldenPage : Decoded {
+    using Decoded::Decoded;
     QImage PageImage() const { return host.image.Image().copy(0, host.g.screenTop, kPageW, kPageH); }
     // Pixels outside the page keep the colour the image was created with.
     int StrayPixels() const {
@@ -226,7 +219,7 @@ protected:
 
 TEST_P(CeptGolden, PageMatchesItsGoldenImage) {
     const GoldenCase& k = GetParam();
-    Decoded d(k.stream());
+    GoldenPage d(k.stream());
     EXPECT_EQ(d.StrayPixels(), 0) << "drawn outside the page";
     const QImage page = d.PageImage();
     for (const Probe& p : k.probes) {
@@ -286,7 +279,7 @@ TEST(CeptGoldenTolerance, SmallChangesToAStreamAreSeen) {
         SCOPED_TRACE(k.name);
         const QImage want = QImage(QDir(GoldenDir()).filePath(QStringLiteral("cept-%1.png").arg(k.golden)));
         if (want.isNull()) GTEST_SKIP() << "golden images not created yet";
-        Decoded d(k.stream);
+        GoldenPage d(k.stream);
         EXPECT_NE(Difference(d.PageImage(), want.convertToFormat(QImage::Format_RGB32)), "");
     }
 }

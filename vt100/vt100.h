@@ -59,6 +59,8 @@ private:
         int32_t textAt = -1;         // offset in heldText_
     };
     using Grid = std::array<std::array<char, kColumns>, kRows>;
+    // Keeps a draw for the end of the call while a scroll repaint is held; false when it must go now.
+    bool Hold(int row, int col, int rows, int cols, const char* text);
 
     // Parsing and buffers.
     void PutChar(char c);

@@ -49,41 +49,34 @@ void Vt100::HideCursor() {
     vtCursorShown = false;
 }
 
+bool Vt100::Hold(int row, int col, int rows, int cols, const char* text) {
+    if (!repaintHeld_) return false;
+    if (held_.size() >= kMaxHeld) {
+        DrawHeld();
+        return false;
+    }
+    HeldDraw d;
+    d.pen = pen_;
+    d.row = static_cast<int16_t>(row);
+    d.col = static_cast<int16_t>(col);
+    d.rows = static_cast<int16_t>(rows);
+    d.cols = static_cast<int16_t>(cols);
+    if (text) {
+        d.textAt = static_cast<int32_t>(heldText_.size());
+        heldText_.append(text, static_cast<size_t>(cols));
+    }
+    held_.push_back(d);
+    return true;
+}
+
 void Vt100::DrawText(int row, int col, const char* text, int length) {
     if (!CanDraw() || length <= 0) return;
-    if (repaintHeld_) {
-        if (held_.size() < kMaxHeld) {
-            HeldDraw d;
-            d.pen = pen_;
-            d.row = static_cast<int16_t>(row);
-            d.col = static_cast<int16_t>(col);
-            d.cols = static_cast<int16_t>(length);
-            d.textAt = static_cast<int32_t>(heldText_.size());
-            heldText_.append(text, length);
-            held_.push_back(d);
-            return;
-        }
-        DrawHeld();
-    }
-    TextNow(pen_, row, col, text, length);
+    if (!Hold(row, col, 1, length, text)) TextNow(pen_, row, col, text, length);
 }
 
 void Vt100::DrawFill(int row, int col, int rows, int cols) {
     if (!CanDraw() || rows <= 0 || cols <= 0) return;
-    if (repaintHeld_) {
-        if (held_.size() < kMaxHeld) {
-            HeldDraw d;
-            d.pen = pen_;
-            d.row = static_cast<int16_t>(row);
-            d.col = static_cast<int16_t>(col);
-            d.rows = static_cast<int16_t>(rows);
-            d.cols = static_cast<int16_t>(cols);
-            held_.push_back(d);
-            return;
-        }
-        DrawHeld();
-    }
-    FillNow(pen_, row, col, rows, cols);
+    if (!Hold(row, col, rows, cols, nullptr)) FillNow(pen_, row, col, rows, cols);
 }
 
 void Vt100::TextNow(const Pen& pen, int row, int col, const char* text, int length) {
