@@ -25,6 +25,7 @@
 #include "screen/twips.h"
 #include "store/config.h"
 #include "store/function_keys.h"
+#include "core/old_runtime.h"
 
 // The icons live in the static library; their resource must be registered by hand.
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
@@ -273,7 +274,7 @@ void TTY::InitProgram() {
     });
     fontName_ = QString::fromStdString(face);
     ProbeFontSizes(*this);
-    const StoreResult cfg = ReadConfigFile(g, files_.Path(".cfg"), [this] { ShowModal(GetForm12()); });
+    const StoreResult cfg = ReadConfigFile(g, config, files_.Path(".cfg"), [this] { ShowModal(GetForm12()); });
     if (!cfg.ok) ShowMessage(cfg.message);
     centrePending = true;
     Timer1.SetEnabled(false);
@@ -412,7 +413,7 @@ void TTY::ExitProgram() {
     for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7}) t->SetEnabled(false);
     conn.Close();
     // A file that cannot be written is reported; the program still ends.
-    const StoreResult saved = SaveConfigFile(g, files_.Path(".cfg"), WindowFontSize());
+    const StoreResult saved = SaveConfigFile(g, config, files_.Path(".cfg"), WindowFontSize());
     if (!saved.ok) ShowMessage(saved.message);
     if (!g.fontFileBase.empty()) fonts_.RemoveFont(g.fontFileBase);
     if (exitFunction) exitFunction(0);

@@ -9,14 +9,15 @@
 #include <memory>
 #include <string>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "app/keyboard.h"
 #include "app/notify.h"
-#include "app/timer.h"
+#include "core/timer.h"
 #include "cept/cept.h"
 #include "font/font_install.h"
 #include "net/connection.h"
 #include "screen/decoder_host.h"
+#include "store/config.h"
 #include "screen/image_dc.h"
 #include "vt100/vt100.h"
 
@@ -89,6 +90,7 @@ public:
     void ClearWindow();
     // The window is placed by setscreen; top -1 asks it to centre.
     bool centrePending = true;
+    int32_t keyColumnLeft = 0;  // pixel x of the CEPT key column
 
     // Process end, replaceable by tests.
     std::function<void(int)> exitFunction;
@@ -123,6 +125,7 @@ public:
     void OpenSendText();             // Form14
 
     Globals g;
+    ConfigTexts config;
     Cept cept{*this};
     Vt100 vt{*this};
     Connection conn{*this};

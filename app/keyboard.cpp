@@ -12,6 +12,7 @@
 #include "screen/canvas.h"
 #include "store/function_keys.h"
 #include "store/memo.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 

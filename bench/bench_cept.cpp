@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "cept/cept.h"
 #include "screen/image_dc.h"
 

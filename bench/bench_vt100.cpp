@@ -11,7 +11,7 @@
 #include <new>
 #include <string>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "screen/decoder_host.h"
 #include "screen/image_dc.h"
 #include "vt100/vt100.h"

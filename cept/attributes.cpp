@@ -2,7 +2,7 @@
 // attribute reaches along its row, and the re-rendering of spans and rows.
 #include <algorithm>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "cept/cept.h"
 
 namespace zuduze {

@@ -1,6 +1,6 @@
 // Putting CEPT cells on the screen: glyph choice (text, mosaics, held
 // mosaics, conceal), the colour caches, the block cursor and flashing.
-#include "app/globals.h"
+#include "core/state.h"
 #include "cept/cept.h"
 
 namespace zuduze {

@@ -2,7 +2,7 @@
 // codes, cursor wrapping, page clear, page text, reset and repaint.
 #include "cept/cept.h"
 
-#include "app/globals.h"
+#include "core/state.h"
 
 namespace zuduze {
 

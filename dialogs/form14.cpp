@@ -22,6 +22,7 @@
 #include "dialogs/controls.h"
 #include "dialogs/dialog_face.h"
 #include "screen/twips.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 

@@ -18,6 +18,7 @@
 #include "screen/canvas.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
-#include "app/globals.h"
+#include "core/state.h"
 
 namespace zuduze {
 

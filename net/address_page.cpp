@@ -5,6 +5,7 @@
 #include "app/inet.h"
 #include "net/connection.h"
 #include "screen/screen_config.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 
@@ -151,7 +152,7 @@ void Connection::AddressPageReader(const std::string& text) {
         w_.Timer6.SetEnabled(true);
     }
     g.scanBuffer.clear();
-    g.switchRemainder.clear();
+    switchRemainder.clear();
 }
 
 }  // namespace zuduze

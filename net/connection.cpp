@@ -10,6 +10,7 @@
 #include "dialogs/form1.h"
 #include "dialogs/form3.h"
 #include "dialogs/form7.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 

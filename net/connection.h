@@ -63,6 +63,7 @@ public:
     std::string addressPageExt = "html";
     std::string boardAddress;   // page text, then the board's address
     std::string htmlAddress;    // the address the html copy gave last
+    std::string switchRemainder;  // received text for the new emulation after a switch
 
     // Page text kept by the address-page reader, and received text held back
     // by the handshake or a pending emulation change: more is garbage.

@@ -51,13 +51,13 @@ void Connection::DataArrival(std::string text) {
         for (;;) {
             w_.notify.NotificationStep(text);
             WriteDecoder(std::move(text));
-            if (g.switchRemainder.empty()) return;
+            if (switchRemainder.empty()) return;
             setscreen(w_);
-            text = std::move(g.switchRemainder);
-            g.switchRemainder.clear();
+            text = std::move(switchRemainder);
+            switchRemainder.clear();
         }
     } catch (const std::exception&) {
-        g.switchRemainder.clear();
+        switchRemainder.clear();
     }
 }
 
@@ -104,10 +104,10 @@ bool Connection::PendingSwitch(std::string& text) {
     const int target = g.nextgraf.size() >= 3 ? DigitValue(g.nextgraf[2]) : 0;
     if (target == g.emulation) {
         g.nextgraf.clear();
-        g.switchRemainder.clear();
+        switchRemainder.clear();
         return true;
     }
-    std::string& held = g.switchRemainder;
+    std::string& held = switchRemainder;
     held += text;
     const size_t p = target == 0 ? held.find('\f') : held.find(kAnsiClear);
     if (p == std::string::npos) {

@@ -5,6 +5,7 @@
 #include "app/inet.h"
 #include "dialogs/form1.h"
 #include "net/connection.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 

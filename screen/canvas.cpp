@@ -8,6 +8,7 @@
 #include "app/inet.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 
@@ -92,9 +93,9 @@ void setscreen(TTY& w) {
         long k = std::lround(40.5 * w.TextWidthM());
         const double ratio = W / static_cast<double>(k);
         const int keyWidth = w.Label2[0]->width();
-        if (k != g.keyColumnLeft) {
+        if (k != w.keyColumnLeft) {
             g.nopaint = 1;
-            g.keyColumnLeft = static_cast<int32_t>(k);
+            w.keyColumnLeft = static_cast<int32_t>(k);
             w.Picture1->setVisible(false);
             for (int i = 0; i <= 1; ++i) {
                 k += w.Line6[i]->BorderWidth();

@@ -9,15 +9,6 @@
 namespace zuduze {
 
 namespace {
-constexpr QRgb kPalette[16] = {
-    0x000000, 0x000080, 0x008000, 0x008080, 0x800000, 0x800080, 0x808000, 0xC0C0C0,
-    0x808080, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF,
-};
-}  // namespace
-
-QRgb PaletteRgb(int index) { return kPalette[index & 15]; }
-
-namespace {
 inline void CopyRow(uchar* __restrict dst, const uchar* __restrict src, size_t bytes) {
     size_t i = 0;
     for (; i + 8 <= bytes; i += 8) {

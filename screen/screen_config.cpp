@@ -1,7 +1,8 @@
 // The screen configuration text and the default-colour rule.
 #include "screen/screen_config.h"
 
-#include "app/globals.h"
+#include "core/state.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 

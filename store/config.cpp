@@ -7,7 +7,7 @@
 #include <fstream>
 #include <system_error>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "screen/screen_config.h"
 
 namespace zuduze {
@@ -20,10 +20,10 @@ int16_t OptionDigit(const std::string& s, std::size_t i) {
     return static_cast<int16_t>(i < s.size() ? DigitValue(s[i]) : 0);
 }
 
-void UseDefaults(Globals& g) {
+void UseDefaults(Globals& g, ConfigTexts& t) {
     g.backgroundIndex = 7;
-    g.cfgOptionsAtLoad.clear();
-    g.cfgScreenAtLoad.clear();
+    t.optionsAtLoad.clear();
+    t.screenAtLoad.clear();
 }
 
 // Brings every setting into its range; true when anything had to change.
@@ -47,12 +47,12 @@ bool CorrectSettings(Globals& g) {
 
 }  // namespace
 
-void ParseOptionsConfig(Globals& g) {
-    g.frontMode = OptionDigit(g.cfgOptions, 0);
-    g.functionKeysEnabled = OptionDigit(g.cfgOptions, 1);
-    g.soundOn = OptionDigit(g.cfgOptions, 2);
-    g.restoreMode = OptionDigit(g.cfgOptions, 3);
-    g.cfgOptions.clear();
+void ParseOptionsConfig(Globals& g, ConfigTexts& t) {
+    g.frontMode = OptionDigit(t.options, 0);
+    g.functionKeysEnabled = OptionDigit(t.options, 1);
+    g.soundOn = OptionDigit(t.options, 2);
+    g.restoreMode = OptionDigit(t.options, 3);
+    t.options.clear();
 }
 
 std::string BuildOptionsConfig(const Globals& g) {
@@ -60,29 +60,29 @@ std::string BuildOptionsConfig(const Globals& g) {
            std::to_string(g.restoreMode);
 }
 
-StoreResult ReadConfigFile(Globals& g, const std::string& path, const std::function<void()>& showConfigError) {
+StoreResult ReadConfigFile(Globals& g, ConfigTexts& t, const std::string& path, const std::function<void()>& showConfigError) {
     std::error_code ec;
     const fs::path file(path);
     const fs::file_status st = fs::status(file, ec);
     if (!fs::exists(st)) {
-        UseDefaults(g);
+        UseDefaults(g, t);
         return {};
     }
     if (!fs::is_regular_file(st)) {
-        UseDefaults(g);
+        UseDefaults(g, t);
         return {false, "Il file di configurazione " + path + " non e' un file regolare"};
     }
     const std::uintmax_t length = fs::file_size(file, ec);
     if (!ec && length < 2) {
         // Too short to hold a setting: drop it, the next exit writes a fresh one.
         fs::remove(file, ec);
-        UseDefaults(g);
+        UseDefaults(g, t);
         return {};
     }
 
     std::ifstream in(file, std::ios::binary);
     if (ec || !in) {
-        UseDefaults(g);
+        UseDefaults(g, t);
         return {false, "Impossibile leggere il file di configurazione " + path};
     }
     // Only the first line counts; a damaged file without line ends is not read whole.
@@ -91,11 +91,11 @@ StoreResult ReadConfigFile(Globals& g, const std::string& path, const std::funct
     line.resize(static_cast<std::size_t>(in.gcount()));
     line.resize(std::min(line.find_first_of("\r\n"), line.size()));
 
-    g.cfgOptions = line.substr(0, 4);
+    t.options = line.substr(0, 4);
     g.nextgraf = line.size() > 4 ? line.substr(4) : std::string();
-    g.cfgScreenAtLoad = g.nextgraf;
-    g.cfgOptionsAtLoad = g.cfgOptions;
-    ParseOptionsConfig(g);
+    t.screenAtLoad = g.nextgraf;
+    t.optionsAtLoad = t.options;
+    ParseOptionsConfig(g, t);
     ParseScreenConfig(g);
 
     // The file is left as it is; the corrected values differ from the loaded
@@ -104,11 +104,11 @@ StoreResult ReadConfigFile(Globals& g, const std::string& path, const std::funct
     return {};
 }
 
-StoreResult SaveConfigFile(Globals& g, const std::string& path, float windowFontSize) {
+StoreResult SaveConfigFile(Globals& g, ConfigTexts& t, const std::string& path, float windowFontSize) {
     g.nextgraf = BuildScreenConfig(g, windowFontSize);
-    g.cfgOptions = BuildOptionsConfig(g);
-    const std::string line = g.cfgOptions + g.nextgraf;
-    if (line == g.cfgOptionsAtLoad + g.cfgScreenAtLoad) return {};
+    t.options = BuildOptionsConfig(g);
+    const std::string line = t.options + g.nextgraf;
+    if (line == t.optionsAtLoad + t.screenAtLoad) return {};
     return ReplaceFileContent(path, line, "di configurazione");
 }
 

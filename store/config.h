@@ -12,12 +12,20 @@ namespace zuduze {
 
 struct Globals;
 
+// The texts of the configuration line: the options read or about to be
+// written, and both halves as they were loaded (the exit writes only a change).
+struct ConfigTexts {
+    std::string options;
+    std::string optionsAtLoad;
+    std::string screenAtLoad;
+};
+
 // Longest first line taken from the file; a line the program wrote is a few
 // bytes, so a longer one only ever comes from a damaged file.
 inline constexpr std::size_t kConfigLineLimit = 4096;
 
-// frontMode, functionKeysEnabled, soundOn, restoreMode from cfgOptions; empties it.
-void ParseOptionsConfig(Globals& g);
+// frontMode, functionKeysEnabled, soundOn, restoreMode from t.options; empties it.
+void ParseOptionsConfig(Globals& g, ConfigTexts& t);
 
 // The four option values as decimal text without blanks, e.g. "0010".
 std::string BuildOptionsConfig(const Globals& g);
@@ -26,11 +34,11 @@ std::string BuildOptionsConfig(const Globals& g);
 // empty or one-byte file is deleted). Out-of-range digits are corrected and
 // showConfigError runs once afterwards. Not ok only when an existing file
 // could not be read; the defaults are in place then as well.
-StoreResult ReadConfigFile(Globals& g, const std::string& path, const std::function<void()>& showConfigError);
+StoreResult ReadConfigFile(Globals& g, ConfigTexts& t, const std::string& path, const std::function<void()>& showConfigError);
 
-// Save step of the exit: rebuilds cfgOptions and nextgraf (with the font size
+// Save step of the exit: rebuilds t.options and nextgraf (with the font size
 // the window uses) and writes them, without a line end, only when they differ
 // from what was read. Not ok, with the message to show, when the write failed.
-StoreResult SaveConfigFile(Globals& g, const std::string& path, float windowFontSize);
+StoreResult SaveConfigFile(Globals& g, ConfigTexts& t, const std::string& path, float windowFontSize);
 
 }  // namespace zuduze

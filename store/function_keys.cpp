@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/globals.h"
+#include "core/state.h"
 
 namespace zuduze {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "screen/decoder_host.h"
 #include "screen/image_dc.h"
 

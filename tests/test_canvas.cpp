@@ -5,7 +5,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
-#include "app/globals.h"
+#include "core/state.h"
+#include "core/old_runtime.h"
 #include "screen/canvas.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
@@ -99,7 +100,7 @@ TEST_F(CanvasTest, CeptLayoutHasTheKeyColumn) {
     EXPECT_EQ(w.g.emulation, 0);
     EXPECT_FLOAT_EQ(w.g.fontSize, w.g.ceptMaxFontSize);  // no configured size: the largest
     const int k = static_cast<int>(std::lround(40.5 * w.TextWidthM()));
-    EXPECT_EQ(w.g.keyColumnLeft, k);
+    EXPECT_EQ(w.keyColumnLeft, k);
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(w.Label2[i]->isVisible());
         EXPECT_GE(w.Label2[i]->x(), k);
@@ -133,7 +134,7 @@ TEST_F(CanvasTest, SameSizeDoesNotMoveTheKeyColumnAgain) {
     EXPECT_EQ(w.Label2[3]->pos(), QPoint(5, 5));
     w.g.fontSize = w.g.ceptMinFontSize;
     setscreen(w);
-    EXPECT_EQ(w.Label2[3]->x(), w.g.keyColumnLeft + 2);
+    EXPECT_EQ(w.Label2[3]->x(), w.keyColumnLeft + 2);
 }
 
 TEST_F(CanvasTest, WindowCentredFirstThenClampedToTheScreen) {

@@ -55,10 +55,10 @@ TEST_F(AddressTest, ReaderKeepsTheTextBeforeTheMarkerLessOneCharacter) {
         w.Timer6.SetEnabled(false);
         for (const std::string& b : c.blocks) {
             w.g.scanBuffer = "prima";
-            w.g.switchRemainder = "resto";
+            w.conn.switchRemainder = "resto";
             w.conn.DataArrival(b);
             EXPECT_TRUE(w.g.scanBuffer.empty());
-            EXPECT_TRUE(w.g.switchRemainder.empty());
+            EXPECT_TRUE(w.conn.switchRemainder.empty());
         }
         EXPECT_EQ(w.conn.boardAddress, c.address);
         EXPECT_EQ(w.g.STprg, c.complete ? 1 : 3);

@@ -169,7 +169,7 @@ TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
 
         EXPECT_EQ(w.g.emulation, to);
         EXPECT_TRUE(w.g.nextgraf.empty());
-        EXPECT_TRUE(w.g.switchRemainder.empty());
+        EXPECT_TRUE(w.conn.switchRemainder.empty());
         const std::string oldPage = c.from == 0 ? CeptPage() : VtPage();
         const std::string newPage = c.from == 0 ? VtPage() : CeptPage();
         EXPECT_NE(oldPage.find(c.oldShows), std::string::npos) << oldPage;
@@ -205,7 +205,7 @@ TEST_F(DataPathTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
     for (int i = 0; i < 256; ++i) {
         refill();
         w.conn.DataArrival(noise);
-        ASSERT_LE(w.g.switchRemainder.size(), Connection::kMaxHeldText);
+        ASSERT_LE(w.conn.switchRemainder.size(), Connection::kMaxHeldText);
     }
     EXPECT_EQ(w.g.emulation, 0);
     w.conn.DataArrival("\x14\x1b[2J\x1b[1;1HDOPO");

@@ -8,6 +8,7 @@
 #include "dialogs/form7.h"
 #include "screen/twips.h"
 #include "tests/test_connection_fixture.h"
+#include "core/old_runtime.h"
 
 namespace zuduze::test {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "dialogs/controls.h"
 #include "dialogs/form13.h"
+#include "core/old_runtime.h"
 
 namespace zuduze::test {
 

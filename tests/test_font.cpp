@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "font/font_install.h"
 #include "screen/image_dc.h"
 #include "tests/fake_host.h"

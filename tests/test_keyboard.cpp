@@ -14,6 +14,7 @@
 #include "dialogs/form13.h"
 #include "store/memo.h"
 #include "tests/tty_fixture.h"
+#include "core/old_runtime.h"
 
 namespace zuduze {
 namespace {

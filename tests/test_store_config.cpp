@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "store/config.h"
 #include "store/store_io.h"
 #include "tests/test_store_util.h"
@@ -27,10 +27,11 @@ class ConfigFile : public test::StoreDir {
 protected:
     std::string cfg = Path("zuduze.cfg");
     Globals g;
+    ConfigTexts t;
     int messages = 0;
 
     StoreResult Load() {
-        return ReadConfigFile(g, cfg, [this] { ++messages; });
+        return ReadConfigFile(g, t, cfg, [this] { ++messages; });
     }
 };
 
@@ -56,6 +57,7 @@ TEST_F(ConfigFile, ReadTable) {
         std::filesystem::remove(cfg);
         if (c.present) Write(cfg, c.bytes);
         g = Globals{};
+        t = ConfigTexts{};
         messages = 0;
         EXPECT_TRUE(Load().ok);
         EXPECT_EQ(g.frontMode, c.front);
@@ -71,9 +73,9 @@ TEST_F(ConfigFile, ReadTable) {
         if (c.keptFile) {
             EXPECT_EQ(Read(cfg), c.bytes) << "reading must not change the file";
         }
-        EXPECT_EQ(g.cfgOptionsAtLoad, c.optionsAtLoad);
-        EXPECT_EQ(g.cfgScreenAtLoad, c.screenAtLoad);
-        EXPECT_TRUE(g.cfgOptions.empty());
+        EXPECT_EQ(t.optionsAtLoad, c.optionsAtLoad);
+        EXPECT_EQ(t.screenAtLoad, c.screenAtLoad);
+        EXPECT_TRUE(t.options.empty());
         EXPECT_TRUE(g.nextgraf.empty());
     }
 }
@@ -81,7 +83,7 @@ TEST_F(ConfigFile, ReadTable) {
 TEST_F(ConfigFile, MessageComesOnceAfterAllCorrections) {
     Write(cfg, "999999912");
     Globals seen;
-    ReadConfigFile(g, cfg, [&] {
+    ReadConfigFile(g, t, cfg, [&] {
         ++messages;
         seen = g;
     });
@@ -114,6 +116,7 @@ TEST_F(ConfigFile, DamagedContentIsReadSafely) {
         SCOPED_TRACE(name);
         Write(cfg, bytes);
         g = Globals{};
+        t = ConfigTexts{};
         messages = 0;
         EXPECT_TRUE(Load().ok);
         EXPECT_LE(g.frontMode, 2);
@@ -125,12 +128,13 @@ TEST_F(ConfigFile, DamagedContentIsReadSafely) {
         EXPECT_LE(g.emulation, 1);
         EXPECT_TRUE(std::isfinite(g.fontSize));
         EXPECT_LE(messages, 1);
-        EXPECT_LE(g.cfgOptionsAtLoad.size() + g.cfgScreenAtLoad.size(), kConfigLineLimit);
+        EXPECT_LE(t.optionsAtLoad.size() + t.screenAtLoad.size(), kConfigLineLimit);
         EXPECT_EQ(Read(cfg).size(), bytes.size()) << "the file is only read";
     }
     // The long line keeps its digits and its size text.
     Write(cfg, "0010701" "2" + std::string(kTenMb, 'x'));
     g = Globals{};
+    t = ConfigTexts{};
     Load();
     EXPECT_EQ(g.emulation, 1);
     EXPECT_FLOAT_EQ(g.fontSize, 2);
@@ -147,19 +151,19 @@ TEST_F(ConfigFile, DirectoryInPlaceOfFileIsReportedAndKept) {
 }
 
 TEST_F(ConfigFile, OptionsTextRoundTrip) {
-    g.cfgOptions = "2101";
-    ParseOptionsConfig(g);
+    t.options = "2101";
+    ParseOptionsConfig(g, t);
     EXPECT_EQ(g.frontMode, 2);
     EXPECT_EQ(g.functionKeysEnabled, 1);
     EXPECT_EQ(g.soundOn, 0);
     EXPECT_EQ(g.restoreMode, 1);
-    EXPECT_TRUE(g.cfgOptions.empty());
+    EXPECT_TRUE(t.options.empty());
     EXPECT_EQ(BuildOptionsConfig(g), "2101");
 }
 
 TEST_F(ConfigFile, FirstRunCreatesTheFileWithoutLineEnd) {
     Load();
-    const StoreResult r = SaveConfigFile(g, cfg, 13.8f);
+    const StoreResult r = SaveConfigFile(g, t, cfg, 13.8f);
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_EQ(Read(cfg), "0000700" "13.8");
 }
@@ -169,17 +173,19 @@ TEST_F(ConfigFile, UnchangedSettingsAreNotWritten) {
         SCOPED_TRACE(bytes);
         Write(cfg, bytes);
         g = Globals{};
+        t = ConfigTexts{};
         Load();
-        EXPECT_TRUE(SaveConfigFile(g, cfg, 12).ok);
+        EXPECT_TRUE(SaveConfigFile(g, t, cfg, 12).ok);
         EXPECT_EQ(Read(cfg), bytes);
     }
     // Sound switched off and on again: still the same line.
     g = Globals{};
+    t = ConfigTexts{};
     Load();
     std::filesystem::remove(cfg);
     g.soundOn = 0;
     g.soundOn = 1;
-    EXPECT_TRUE(SaveConfigFile(g, cfg, 12).ok);
+    EXPECT_TRUE(SaveConfigFile(g, t, cfg, 12).ok);
     EXPECT_FALSE(Exists(cfg));
 }
 
@@ -203,15 +209,17 @@ TEST_F(ConfigFile, ChangesAreWritten) {
         SCOPED_TRACE(c.name);
         Write(cfg, c.before);
         g = Globals{};
+        t = ConfigTexts{};
         Load();
         c.change(g);
-        const StoreResult r = SaveConfigFile(g, cfg, c.windowSize);
+        const StoreResult r = SaveConfigFile(g, t, cfg, c.windowSize);
         EXPECT_TRUE(r.ok) << r.message;
         EXPECT_EQ(Read(cfg), c.after);
         // What was written reads back to the same settings, without a message.
         Globals back;
+        ConfigTexts backTexts;
         int backMessages = 0;
-        ReadConfigFile(back, cfg, [&] { ++backMessages; });
+        ReadConfigFile(back, backTexts, cfg, [&] { ++backMessages; });
         EXPECT_EQ(backMessages, 0);
         EXPECT_EQ(back.frontMode, g.frontMode);
         EXPECT_EQ(back.intensityOffset, g.intensityOffset);
@@ -224,8 +232,9 @@ TEST_F(ConfigFile, UnwritableFileIsReported) {
         SCOPED_TRACE(target);
         std::filesystem::create_directory(Path("a_directory"));
         g = Globals{};
-        ReadConfigFile(g, target, nullptr);
-        const StoreResult r = SaveConfigFile(g, target, 12);
+        t = ConfigTexts{};
+        ReadConfigFile(g, t, target, nullptr);
+        const StoreResult r = SaveConfigFile(g, t, target, 12);
         EXPECT_FALSE(r.ok);
         EXPECT_NE(r.message.find(target), std::string::npos) << r.message;
     }

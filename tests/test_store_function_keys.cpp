@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "store/function_keys.h"
 #include "tests/test_store_util.h"
 

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/globals.h"
+#include "core/state.h"
 
 namespace zuduze {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "cept/cept.h"
 #include "screen/decoder_host.h"
 

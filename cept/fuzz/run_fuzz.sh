@@ -13,7 +13,7 @@ mkdir -p "$out/corpus" "$here/regressions"
 qt=$(pkg-config --cflags Qt6Core Qt6Gui)
 # shellcheck disable=SC2086
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined $qt -DQT_NO_VERSION_TAGGING -fPIC \
-    -I"$root" "$here/cept_fuzz.cpp" "$root"/cept/*.cpp "$root/app/globals.cpp" -o "$out/cept_fuzz"
+    -I"$root" "$here/cept_fuzz.cpp" "$root"/cept/*.cpp "$root/core/old_runtime.cpp" -o "$out/cept_fuzz"
 
 seeds=""
 [ -d "$root/../shared/frames" ] && seeds="$root/../shared/frames"

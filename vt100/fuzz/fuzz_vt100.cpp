@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/globals.h"
+#include "core/state.h"
 #include "screen/image_dc.h"
 #include "vt100/vt100.h"
 

@@ -16,7 +16,7 @@ qtlibs=$(pkg-config --libs Qt6Core Qt6Gui)
 # shellcheck disable=SC2086
 clang++ -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined $qt -DQT_NO_VERSION_TAGGING -fPIC \
     -DZZ_SOURCE_DIR="\"$root\"" -I"$root" "$here/fuzz_vt100.cpp" "$root"/vt100/*.cpp "$root/screen/image_dc.cpp" \
-    "$root/app/globals.cpp" $qtlibs -o "$out/fuzz_vt100"
+    "$root/core/old_runtime.cpp" $qtlibs -o "$out/fuzz_vt100"
 
 # A first run starts from a few screens (flags byte, block-size byte, stream)
 # rather than from nothing.

@@ -1,4 +1,4 @@
-// Program-wide state shared by every subsystem: one record, owned by the
+// Program-wide state that several subsystems share: one record, owned by the
 // main window, so that each test can build a fresh program.
 #pragma once
 
@@ -15,7 +15,6 @@ struct Globals {
     int16_t localDisconnect = 0;     // 1 when the program itself closed the connection
     std::string sendBuffer;          // typed text not yet written to the socket
     std::string scanBuffer;          // received text: handshake, then the private-message scan
-    std::string switchRemainder;     // received text for the new emulation after a switch
 
     // Screen canvas (screen/)
     int16_t emulation = 0;           // 0 CEPT/Prestel, 1 VT100
@@ -32,7 +31,6 @@ struct Globals {
     std::string nextgraf;            // pending screen configuration text
     int16_t nopaint = 0;             // 1 = the next repaint is swallowed
     int16_t graphicsSwitchSent = 0;  // 1 while an emulation change is awaited from the board
-    int32_t keyColumnLeft = 0;       // pixel x of the CEPT key column
 
     // Options (store/)
     int16_t frontMode = 0;
@@ -40,7 +38,6 @@ struct Globals {
     int16_t soundOn = 0;
     int16_t restoreMode = 0;
     std::array<std::string, 24> functionKeyTexts;  // 0..11 sent, 12..23 edited form
-    std::string cfgOptions, cfgOptionsAtLoad, cfgScreenAtLoad;
 
     // Shell (app/)
     int16_t debugMode = 0;           // 0 off, -1 available, 1 debug window open
@@ -51,14 +48,5 @@ struct Globals {
     int16_t altHeld = 0;
     std::string fontFileBase;        // program directory + "/" + "TAV_CEPT"
 };
-
-// Str() of the old runtime: decimal text with a leading blank when not negative.
-std::string Str(long n);
-
-// Decimal text of a single-precision number, no leading blank: 12, 13.8, 9.75.
-std::string SingleText(float v);
-
-// Val() of the old runtime: leading decimal number of a text, 0 when none.
-double Val(const std::string& s);
 
 }  // namespace zuduze

@@ -1,5 +1,5 @@
 // Window timers over QTimer.
-#include "app/timer.h"
+#include "core/timer.h"
 
 namespace zuduze {
 

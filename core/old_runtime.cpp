@@ -1,5 +1,5 @@
 // Number formatting helpers with the old runtime's rules.
-#include "app/globals.h"
+#include "core/old_runtime.h"
 
 #include <cctype>
 #include <cmath>
