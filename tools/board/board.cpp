@@ -171,6 +171,54 @@ BoardSession::BoardSession(QTcpSocket* socket, const Options& options, int id)
     if (!options_.noFirstScreen) Show();
     greeted_ = true;
     if (options_.messageMs >= 0) messageTimer_.start(options_.messageMs);
+    if (options_.chaosSeed >= 0) {
+        random_.seed(static_cast<uint64_t>(options_.chaosSeed) * 7919 + static_cast<uint64_t>(id_));
+        chaosTimer_.setSingleShot(true);
+        connect(&chaosTimer_, &QTimer::timeout, this, &BoardSession::ChaosStep);
+        chaosTimer_.start(static_cast<int>(random_() % 600 + 100));
+        // The hang-up comes 5 to 60 seconds in.
+        QTimer::singleShot(static_cast<int>(random_() % 55000 + 5000), this, [this] {
+            if (!closing_) CloseNow();
+        });
+    }
+    if (options_.floodBytes > 0) {
+        floodLeft_ = options_.floodBytes;
+        connect(socket_, &QTcpSocket::bytesWritten, this, &BoardSession::FloodStep);
+        FloodStep();
+    }
+}
+
+void BoardSession::ChaosStep() {
+    if (closing_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+    const unsigned roll = static_cast<unsigned>(random_() % 100);
+    const std::vector<std::string> ids = PageIds();
+    const Page& page = *FindPage(ids[random_() % ids.size()]);
+    const int frame = static_cast<int>(random_() % page.frames.size());
+    if (roll < 55) {
+        Send(RenderPage(page, frame, emulation_));
+    } else if (roll < 70) {
+        // A page of the other form: what a board that switched on its own would send.
+        Send(RenderPage(page, frame, emulation_ == Emulation::Prestel ? Emulation::Ansi : Emulation::Prestel));
+    } else if (roll < 85) {
+        std::string junk(static_cast<size_t>(random_() % 4096 + 1), '\0');
+        for (char& c : junk) c = static_cast<char>(random_() & 0xFF);
+        Send(junk);
+    } else if (roll < 95) {
+        Status("Evento casuale " + std::to_string(random_() % 1000));
+    } else {
+        Send(RenderPrivateMessage(emulation_));
+    }
+    chaosTimer_.start(static_cast<int>(random_() % 600 + 100));
+}
+
+void BoardSession::FloodStep() {
+    // Keeps about 256 KB queued so the flood runs as fast as the client reads.
+    while (floodLeft_ > 0 && !closing_ && socket_->bytesToWrite() < 256 * 1024) {
+        std::string chunk(static_cast<size_t>(std::min<long long>(floodLeft_, 64 * 1024)), '\0');
+        for (char& c : chunk) c = static_cast<char>(random_() & 0xFF);
+        floodLeft_ -= static_cast<long long>(chunk.size());
+        socket_->write(chunk.data(), static_cast<qint64>(chunk.size()));
+    }
 }
 
 void BoardSession::OnReadyRead() {

@@ -7,6 +7,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct Options {
     int messageMs = -1;                              // a private message this long after the first screen
     int trickleMs = -1;                              // send one byte at a time, this far apart
     bool hexLog = false;
+    // Chaos (soak runs): random pages in both forms, bursts of random bytes and
+    // hang-ups at random times, from this seed; -1 off.
+    long long chaosSeed = -1;
+    long long floodBytes = 0;                        // random bytes sent after the first screen
 };
 
 // Bytes as hex pairs, for the log.
@@ -91,6 +96,8 @@ private:
     void Send(std::string bytes);
     void Trickle();
     void CloseNow();
+    void ChaosStep();
+    void FloodStep();
 
     QTcpSocket* socket_;
     const Options& options_;
@@ -109,6 +116,9 @@ private:
     std::string trickle_;
     QTimer trickleTimer_;
     QTimer messageTimer_;
+    QTimer chaosTimer_;
+    std::mt19937_64 random_;
+    long long floodLeft_ = 0;
 };
 
 }  // namespace board

@@ -62,9 +62,12 @@ int main(int argc, char** argv) {
                                      "s");
     const QCommandLineOption trickle("trickle", "Invia un byte alla volta, ogni ms millisecondi.", "ms");
     const QCommandLineOption hexLog("hex-log", "Scrive su stderr, in esadecimale, quel che riceve.");
+    const QCommandLineOption chaos("chaos", "Pagine casuali nelle due forme, byte casuali e riagganci a caso (seme).",
+                                   "seme");
+    const QCommandLineOption flood("flood", "Dopo la prima schermata invia n megabyte di byte casuali.", "n");
     const QCommandLineOption check("check", "Controlla che le pagine entrino nello schermo ed esce.");
     parser.addOptions({boardPort, pagePort, address, txtAddress, wordPage, noMarker, crlf, endless, refuse,
-                       closeAfter, noFirst, silent, message, trickle, hexLog, check});
+                       closeAfter, noFirst, silent, message, trickle, hexLog, chaos, flood, check});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return Fail("argomento inatteso: " + parser.positionalArguments().first());
@@ -107,6 +110,17 @@ int main(int argc, char** argv) {
         if (!ok || o.trickleMs < 0) return Fail("--trickle vuole i millisecondi");
     }
     o.hexLog = parser.isSet(hexLog);
+    if (parser.isSet(chaos)) {
+        bool ok = false;
+        o.chaosSeed = parser.value(chaos).toLongLong(&ok);
+        if (!ok || o.chaosSeed < 0) return Fail("--chaos vuole un seme (numero)");
+    }
+    if (parser.isSet(flood)) {
+        bool ok = false;
+        const double mb = parser.value(flood).toDouble(&ok);
+        if (!ok || mb <= 0 || mb > 100000) return Fail("--flood vuole i megabyte");
+        o.floodBytes = static_cast<long long>(mb * 1000000);
+    }
 
     board::Board b(o);
     std::string error;
