@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/modal.h"
+#include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "dialogs/form12.h"
 #include "dialogs/form13.h"

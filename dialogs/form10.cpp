@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "app/inet.h"
-#include "app/modal.h"
+#include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog_face.h"
 #include "screen/twips.h"

@@ -13,7 +13,7 @@
 #include <QTextDocument>
 
 #include "app/inet.h"
-#include "app/modal.h"
+#include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "screen/twips.h"
 #include "store/store_io.h"
