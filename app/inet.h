@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "core/program_files.h"
 #include "core/state.h"
 #include "app/keyboard.h"
 #include "app/notify.h"
@@ -39,13 +40,6 @@ public:
 private:
     int borderWidth_;
     int x1_ = 0, y1_ = 0;
-};
-
-// Where the program lives and what its files are called.
-struct ProgramFiles {
-    std::string dir;       // directory of the executable, no trailing slash
-    std::string baseName;  // lower-case base name of the executable
-    std::string Path(const std::string& ext) const { return dir + "/" + baseName + ext; }
 };
 
 class TTY : public QWidget, public DecoderHost {
