@@ -15,6 +15,7 @@
 #include "app/notify.h"
 #include "core/timer.h"
 #include "cept/cept.h"
+#include "dialogs/line_shape.h"
 #include "font/font_install.h"
 #include "net/connection.h"
 #include "screen/decoder_host.h"
@@ -27,20 +28,6 @@ namespace zuduze {
 class Form6;
 class Form12;
 class Form13;
-
-// A line shape of the old forms: a thin coloured strip between two points.
-class LineShape : public QWidget {
-public:
-    LineShape(QWidget* parent, QRgb colour, int borderWidth);
-    void SetLine(int x1, int y1, int x2, int y2);  // pixels
-    int BorderWidth() const { return borderWidth_; }
-    int X1() const { return x1_; }
-    int Y1() const { return y1_; }
-
-private:
-    int borderWidth_;
-    int x1_ = 0, y1_ = 0;
-};
 
 class TTY : public QWidget, public DecoderHost {
     Q_OBJECT
