@@ -222,6 +222,15 @@ void TTY::Beep() { QApplication::beep(); }
 
 void TTY::SetScreen() { setscreen(*this); }
 
+void TTY::SwitchEmulation(int16_t emulation) { zuduze::SwitchEmulation(*this, emulation); }
+
+void TTY::DecoderWrite(int16_t& mode, std::string& text) {
+    if (g.emulation == 0)
+        cept.CeptWrite(mode, text);
+    else
+        vt.VtWrite(mode, text);
+}
+
 Form6& TTY::GetForm6() {
     if (!form6_) form6_ = std::make_unique<Form6>();
     return *form6_;
