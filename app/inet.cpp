@@ -13,7 +13,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "app/modal.h"
+#include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "dialogs/form12.h"
 #include "dialogs/form13.h"
@@ -45,23 +45,6 @@ QString Css(QRgb fg, QRgb bg) {
         .arg(qRed(bg)).arg(qGreen(bg)).arg(qBlue(bg));
 }
 }  // namespace
-
-LineShape::LineShape(QWidget* parent, QRgb colour, int borderWidth) : QWidget(parent), borderWidth_(borderWidth) {
-    setAutoFillBackground(true);
-    QPalette p = palette();
-    p.setColor(QPalette::Window, QColor(QRgb(0xFF000000 | colour)));
-    setPalette(p);
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
-
-void LineShape::SetLine(int x1, int y1, int x2, int y2) {
-    x1_ = x1;
-    y1_ = y1;
-    if (y1 == y2)
-        setGeometry(std::min(x1, x2), y1, std::abs(x2 - x1) + 1, borderWidth_);
-    else
-        setGeometry(x1, std::min(y1, y2), borderWidth_, std::abs(y2 - y1) + 1);
-}
 
 TTY::TTY(ProgramFiles files, QWidget* parent)
     : QWidget(parent),
@@ -238,6 +221,15 @@ bool TTY::IsMinimized() const { return (windowState() & Qt::WindowMinimized) != 
 void TTY::Beep() { QApplication::beep(); }
 
 void TTY::SetScreen() { setscreen(*this); }
+
+void TTY::SwitchEmulation(int16_t emulation) { zuduze::SwitchEmulation(*this, emulation); }
+
+void TTY::DecoderWrite(int16_t& mode, std::string& text) {
+    if (g.emulation == 0)
+        cept.CeptWrite(mode, text);
+    else
+        vt.VtWrite(mode, text);
+}
 
 Form6& TTY::GetForm6() {
     if (!form6_) form6_ = std::make_unique<Form6>();

@@ -9,11 +9,14 @@
 #include <memory>
 #include <string>
 
+#include "core/program_files.h"
 #include "core/state.h"
 #include "app/keyboard.h"
 #include "app/notify.h"
 #include "core/timer.h"
 #include "cept/cept.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/line_shape.h"
 #include "font/font_install.h"
 #include "net/connection.h"
 #include "screen/decoder_host.h"
@@ -27,28 +30,7 @@ class Form6;
 class Form12;
 class Form13;
 
-// A line shape of the old forms: a thin coloured strip between two points.
-class LineShape : public QWidget {
-public:
-    LineShape(QWidget* parent, QRgb colour, int borderWidth);
-    void SetLine(int x1, int y1, int x2, int y2);  // pixels
-    int BorderWidth() const { return borderWidth_; }
-    int X1() const { return x1_; }
-    int Y1() const { return y1_; }
-
-private:
-    int borderWidth_;
-    int x1_ = 0, y1_ = 0;
-};
-
-// Where the program lives and what its files are called.
-struct ProgramFiles {
-    std::string dir;       // directory of the executable, no trailing slash
-    std::string baseName;  // lower-case base name of the executable
-    std::string Path(const std::string& ext) const { return dir + "/" + baseName + ext; }
-};
-
-class TTY : public QWidget, public DecoderHost {
+class TTY : public QWidget, public DecoderHost, public DialogHost {
     Q_OBJECT
 public:
     explicit TTY(ProgramFiles files, QWidget* parent = nullptr);
@@ -58,23 +40,23 @@ public:
     void Load(bool debugSwitch);
     void InitProgram();
     // Shut-down; calls the exit function (the process ends) unless tests replaced it.
-    void ExitProgram();
+    void ExitProgram() override;
     // The repaint handler; runs when the window is invalidated, never inside paintEvent.
     void Repaint();
     // Asks for a repaint: coalesced into one call from the event loop.
-    void Invalidate();
+    void Invalidate() override;
 
     // Trace line into the debug window (callers test debugMode > 0 first).
-    void DebugTrace(const std::string& line);
+    void DebugTrace(const std::string& line) override;
     // Alt+Home: opens or closes the debug window.
     void ToggleDebugWindow();
     // Places a dialog over the main window (twips), cancelling a pending Alt.
-    void CenterOverMain(QWidget* dialog);
+    void CenterOverMain(QWidget* dialog) override;
 
     // The window's font: the terminal face and the size it reports.
-    QString WindowFontName() const { return fontName_; }
+    QString WindowFontName() const override { return fontName_; }
     void SetWindowFontName(const QString& face) { fontName_ = face; }
-    float WindowFontSize() const { return windowFontSize_; }
+    float WindowFontSize() const override { return windowFontSize_; }
     void SetWindowFontSize(float pt);
     // Text width and height of "M" in pixels at the window's font.
     int TextWidthM() const { return mWidth_; }
@@ -103,11 +85,20 @@ public:
     void SetScreen() override;
     void SetTimer1(bool enabled) override { Timer1.SetEnabled(enabled); }
     bool Timer1Enabled() const override { return Timer1.Enabled(); }
+    // DialogHost
+    QWidget* Window() override { return this; }
+    Connection& Conn() override { return conn; }
+    Timer& KeepAliveTimer() override { return Timer2; }
+    Timer& AnswerTimer() override { return Timer5; }
+    Timer& StepTimer() override { return Timer6; }
+    void SwitchEmulation(int16_t emulation) override;
+    void DecoderWrite(int16_t& mode, std::string& text) override;
+
     // Tests may route drawing through a recording context.
     void SetDcOverride(Gdi* dc) { dcOverride_ = dc ? dc : &dc_; }
 
     ImageDc& Image() { return dc_; }
-    const ProgramFiles& Files() const { return files_; }
+    const ProgramFiles& Files() const override { return files_; }
     FontInstaller& Fonts() { return fonts_; }
     Form6& GetForm6();
     Form12& GetForm12();
@@ -118,11 +109,11 @@ public:
     // Shows Form2 (exit confirmation).
     void AskExit();
     // The program's other windows (top bar and hot keys).
-    void OpenOptions();              // Form5
-    void OpenMemo();                 // Form8
-    void OpenFunctionKeys();         // Form10
-    void OpenHelp(int16_t page);     // Form11 at helpPage = page (0 or -8)
-    void OpenSendText();             // Form14
+    void OpenOptions();                    // Form5
+    void OpenMemo();                       // Form8
+    void OpenFunctionKeys() override;      // Form10
+    void OpenHelp(int16_t page) override;  // Form11 at helpPage = page (0 or -8)
+    void OpenSendText();                   // Form14
 
     Globals g;
     ConfigTexts config;

@@ -1,6 +1,6 @@
 // Opening the program's windows from the top bar, the hot keys and the other windows.
 #include "app/inet.h"
-#include "app/modal.h"
+#include "dialogs/modal.h"
 #include "dialogs/form10.h"
 #include "dialogs/form11.h"
 #include "dialogs/form14.h"

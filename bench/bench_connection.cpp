@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "app/inet.h"
-#include "app/modal.h"
+#include "dialogs/modal.h"
 
 namespace {
 

@@ -3,12 +3,15 @@
 
 #include <QIcon>
 
-#include "app/inet.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "dialogs/controls.h"
+#include "dialogs/dialog_host.h"
+#include "net/connection.h"
 
 namespace zuduze {
 
-Form1::Form1(TTY& main) : QDialog(&main), main_(main) {
+Form1::Form1(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5568, 1368);
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
     LabelStyle big;
@@ -19,10 +22,10 @@ Form1::Form1(TTY& main) : QDialog(&main), main_(main) {
     Command1 = MakeButton(this, QStringLiteral("&Si"), 3960, 120, 1332, 372, 12);
     Command2 = MakeButton(this, QStringLiteral("&No"), 3960, 840, 1335, 375, 12);
     connect(Command1, &QPushButton::clicked, this, [this] {
-        main_.g.localDisconnect = 1;
-        main_.conn.Disconnect();
+        main_.G().localDisconnect = 1;
+        main_.Conn().Disconnect();
         // A step that is waiting sees STprg = 0 and closes.
-        main_.Timer6.SetEnabled(true);
+        main_.StepTimer().SetEnabled(true);
         accept();
     });
     connect(Command2, &QPushButton::clicked, this, &QDialog::reject);
@@ -30,8 +33,8 @@ Form1::Form1(TTY& main) : QDialog(&main), main_(main) {
 
 void Form1::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
-    main_.g.nopaint = 0;
-    Label1->setText(main_.g.STprg == 2 ? QStringLiteral("Confermi sconnessione ?")
+    main_.G().nopaint = 0;
+    Label1->setText(main_.G().STprg == 2 ? QStringLiteral("Confermi sconnessione ?")
                                        : QStringLiteral("Confermi interruzione ?"));
     FitLabelWords(Label1);
     QDialog::showEvent(e);

@@ -8,12 +8,12 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 class Form1 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form1(TTY& main);
+    explicit Form1(DialogHost& main);
     QLabel* Label1;
     QPushButton* Command1;  // "&Si"
     QPushButton* Command2;  // "&No"
@@ -22,7 +22,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TTY& main_;
+    DialogHost& main_;
 };
 
 }  // namespace zuduze

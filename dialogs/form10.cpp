@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/inet.h"
-#include "app/modal.h"
+#include "core/program_files.h"
+#include "core/state.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog_face.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/modal.h"
 #include "screen/twips.h"
 #include "store/function_keys.h"
 
@@ -39,7 +41,7 @@ void ShowKeyFileError(QWidget* parent, const std::string& message) {
 
 }  // namespace
 
-Form10::Form10(TTY& main) : QDialog(&main), main_(main) {
+Form10::Form10(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V  V O r - tasti funzione"), 4452, 4440);
     UseDialogFace(this);
     LabelStyle key;
@@ -79,19 +81,19 @@ Form10::Form10(TTY& main) : QDialog(&main), main_(main) {
     chain(Command2);
     chain(Check1);
 
-    Check1->setChecked(main_.g.functionKeysEnabled != 0);
+    Check1->setChecked(main_.G().functionKeysEnabled != 0);
     ShowCurrentKeys();
 }
 
 void Form10::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
-    main_.g.nopaint = 0;
+    main_.G().nopaint = 0;
     QDialog::showEvent(e);
 }
 
 void Form10::ShowCurrentKeys() {
     for (size_t i = 0; i < 12; ++i) {
-        const std::string& t = main_.g.functionKeyTexts[12 + i];
+        const std::string& t = main_.G().functionKeyTexts[12 + i];
         const QString text = QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size()));
         // A longer text from the key file is shown whole rather than cut by the box.
         Text1[i]->setMaxLength(std::max<int>(kMaxTyped, static_cast<int>(text.size())));
@@ -106,14 +108,14 @@ std::array<std::string, 12> Form10::Texts() const {
 }
 
 void Form10::Save() {
-    StoreFunctionKeys(main_.g, Texts());
-    const StoreResult r = SaveFunctionKeys(main_.g, main_.Files().Path(".key"));
+    StoreFunctionKeys(main_.G(), Texts());
+    const StoreResult r = SaveFunctionKeys(main_.G(), main_.Files().Path(".key"));
     // The window stays open with its texts, so nothing typed is lost.
     if (!r.ok) ShowKeyFileError(this, r.message);
 }
 
 void Form10::Command1Click(int index) {
-    Globals& g = main_.g;
+    Globals& g = main_.G();
     switch (index) {
         case 0:
             g.functionKeysEnabled = Check1->isChecked() ? 1 : 0;

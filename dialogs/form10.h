@@ -12,7 +12,7 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 class Form10 : public QDialog {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     // Longest text a user can type into one box.
     static constexpr int kMaxTyped = 50;
 
-    explicit Form10(TTY& main);
+    explicit Form10(DialogHost& main);
 
     std::array<QLabel*, 12> Label2{};
     std::array<QLineEdit*, 12> Text1{};
@@ -38,7 +38,7 @@ private:
     void ShowCurrentKeys();
     void Save();
     std::array<std::string, 12> Texts() const;
-    TTY& main_;
+    DialogHost& main_;
 };
 
 }  // namespace zuduze

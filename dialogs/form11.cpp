@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <QPushButton>
 
-#include "app/inet.h"
+#include "core/state.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog_face.h"
+#include "dialogs/dialog_host.h"
 #include "dialogs/help_pages.h"
+#include "dialogs/line_shape.h"
 #include "screen/twips.h"
 
 namespace zuduze {
@@ -29,7 +31,7 @@ constexpr FrameLine kFrame[7] = {
 
 }  // namespace
 
-Form11::Form11(TTY& main) : QDialog(&main), main_(main) {
+Form11::Form11(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V  V O r"), 5484, 2604);
     UseDialogFace(this);
     setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -63,12 +65,12 @@ Form11::Form11(TTY& main) : QDialog(&main), main_(main) {
 
 void Form11::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
-    main_.g.nopaint = 0;
+    main_.G().nopaint = 0;
     QDialog::showEvent(e);
 }
 
 void Form11::Load() {
-    const HelpSet set = HelpPages(main_.g.helpPage);
+    const HelpSet set = HelpPages(main_.G().helpPage);
     pageTexts_ = set.pages;
     lastPage_ = static_cast<int>(pageTexts_.size()) - 1;
     Label2->setAlignment((set.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);

@@ -11,14 +11,14 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 class LineShape;
 
 class Form11 : public QDialog {
     Q_OBJECT
 public:
     // Reads helpPage now: the caller sets it first.
-    explicit Form11(TTY& main);
+    explicit Form11(DialogHost& main);
 
     QLabel* Label1;                       // title
     QLabel* Label2;                       // page text
@@ -40,7 +40,7 @@ protected:
 private:
     void Load();
     void ShowButton(int i, const char* caption, bool on);
-    TTY& main_;
+    DialogHost& main_;
     std::vector<std::string> pageTexts_;
     int lastPage_ = 0;
     int currentPage_ = 0;

@@ -6,13 +6,14 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "app/inet.h"
+#include "core/state.h"
 #include "dialogs/controls.h"
+#include "dialogs/dialog_host.h"
 #include "screen/twips.h"
 
 namespace zuduze {
 
-Form13::Form13(TTY& main) : QWidget(nullptr, Qt::Window), main_(main) {
+Form13::Form13(DialogHost& main) : QWidget(nullptr, Qt::Window), main_(main) {
     setWindowTitle(QStringLiteral("T A V  V O r  -  Debug"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon_debug.png")));
     setAutoFillBackground(true);
@@ -32,7 +33,7 @@ Form13::Form13(TTY& main) : QWidget(nullptr, Qt::Window), main_(main) {
     widthMargin_ = twips::ToPxX(4800) - Text1->width();
     heightMargin_ = twips::ToPxY(2760) - Text1->height();
     connect(Command1, &QPushButton::clicked, this, [this] {
-        main_.g.debugMode = -1;
+        main_.G().debugMode = -1;
         close();
     });
     connect(Command2, &QPushButton::clicked, this, [this] {

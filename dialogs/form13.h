@@ -9,13 +9,13 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 class Form13 : public QWidget {
     Q_OBJECT
 public:
     static constexpr size_t kCapacity = 30000;
-    explicit Form13(TTY& main);
+    explicit Form13(DialogHost& main);
 
     // Appends one line, dropping the oldest lines until it fits.
     void DebugTrace(const std::string& line);
@@ -33,7 +33,7 @@ protected:
 
 private:
     void Relayout();
-    TTY& main_;
+    DialogHost& main_;
     std::string text_;  // the box's text, CR LF line ends
     int widthMargin_ = -12, heightMargin_ = 228;
 };

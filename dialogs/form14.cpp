@@ -17,12 +17,16 @@
 #include <QTreeView>
 #include <algorithm>
 
-#include "app/inet.h"
-#include "app/modal.h"
+#include "core/old_runtime.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog_face.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/line_shape.h"
+#include "dialogs/modal.h"
+#include "net/connection.h"
 #include "screen/twips.h"
-#include "core/old_runtime.h"
 
 namespace zuduze {
 
@@ -39,7 +43,7 @@ bool Inside(const QString& path, const QString& root) {
 
 }  // namespace
 
-Form14::Form14(TTY& main) : QDialog(&main), main_(main) {
+Form14::Form14(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V  v o r  - invio testo"), 3360, 3492);
     UseDialogFace(this);
     setWindowFlags(windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
@@ -96,11 +100,11 @@ Form14::Form14(TTY& main) : QDialog(&main), main_(main) {
     setTabOrder(Command2, Drive1);
     setTabOrder(Drive1, Command3);
 
-    send = [this](const std::string& m) { return main_.conn.SendAtOnce(m, true) ? 0 : main_.conn.LastSendError(); };
-    forcedDisconnect = [this] { main_.conn.ForcedDisconnect(); };
+    send = [this](const std::string& m) { return main_.Conn().SendAtOnce(m, true) ? 0 : main_.Conn().LastSendError(); };
+    forcedDisconnect = [this] { main_.Conn().ForcedDisconnect(); };
 
     // Load: the lists start on the current directory, Label1 stays empty.
-    Globals& g = main_.g;
+    Globals& g = main_.G();
     blockPosition_ = 0;
     bytesProcessed_ = 0;
     g.sendTextStop = 0;
@@ -139,7 +143,7 @@ Form14::~Form14() = default;
 
 void Form14::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
-    main_.g.nopaint = 0;
+    main_.G().nopaint = 0;
     QDialog::showEvent(e);
 }
 
@@ -213,7 +217,7 @@ void Form14::FileClick(const QString& name) {
     if (!sending_) Label1->setText(WithSlash(dirPath_) + name);
 }
 
-void Form14::Command3Click() { main_.g.sendTextStop = -1; }
+void Form14::Command3Click() { main_.G().sendTextStop = -1; }
 
 void Form14::Refuse(const QString& text) {
     QMessageBox box(QMessageBox::Information, kTitle, text, QMessageBox::Ok, this);
@@ -241,7 +245,7 @@ void Form14::Command2Click() {
         Refuse(QStringLiteral("%1 non e' un file: nulla da inviare.").arg(path));
         return;
     }
-    if (main_.g.STprg != 2) {
+    if (main_.G().STprg != 2) {
         Refuse(QStringLiteral("NON CONNESSO: il testo non e' stato inviato."));
         QDialog::reject();
         return;
@@ -266,7 +270,7 @@ void Form14::SetBar(double endX) {
 }
 
 void Form14::StartSending() {
-    Globals& g = main_.g;
+    Globals& g = main_.G();
     sending_ = true;
     setFixedSize(twips::ToPxX(6516), twips::ToPxY(1104));
     Label1->resize(twips::ToPxX(4932), Label1->height());
@@ -329,19 +333,16 @@ void Form14::Echo() {
     int16_t mode = 0;
     std::string text;
     text.swap(pendingEcho_);
-    if (main_.g.emulation == 0)
-        main_.cept.CeptWrite(mode, text);
-    else
-        main_.vt.VtWrite(mode, text);
+    main_.DecoderWrite(mode, text);
 }
 
 void Form14::WaitForBoard() {
-    Globals& g = main_.g;
+    Globals& g = main_.G();
     while (g.STprg == 2 && g.sendTextStop >= 1) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void Form14::SendBlock(int16_t final, const std::string& text) {
-    Globals& g = main_.g;
+    Globals& g = main_.G();
     const int W = lineWidth_;
     auto traceFailure = [&](int err) {
         if (g.debugMode > 0) main_.DebugTrace("Sendtext: err " + Str(err));
@@ -372,7 +373,7 @@ void Form14::SendBlock(int16_t final, const std::string& text) {
         if (pendingEcho_.size() > static_cast<std::size_t>(W)) Echo();
         if (blockPosition_ == blockSize_) {
             Echo();
-            main_.Timer5.SetEnabled(true);
+            main_.AnswerTimer().SetEnabled(true);
             const int err = send(pendingBlock_ + "_\r");
             g.sendTextStop = 1;
             blockPosition_ = 0;
@@ -390,7 +391,7 @@ void Form14::SendBlock(int16_t final, const std::string& text) {
         }
     }
     if (final != 0) {
-        main_.Timer5.SetEnabled(true);
+        main_.AnswerTimer().SetEnabled(true);
         const int err = send(pendingBlock_ + "\r");
         bytesProcessed_ = 0;
         blockPosition_ = 0;

@@ -17,13 +17,13 @@ class QTreeView;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 class LineShape;
 
 class Form14 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form14(TTY& main);
+    explicit Form14(DialogHost& main);
     ~Form14() override;
 
     QLabel* Label1;        // the chosen path
@@ -75,7 +75,7 @@ private:
     // Says why nothing is sent.
     void Refuse(const QString& text);
 
-    TTY& main_;
+    DialogHost& main_;
     QFileSystemModel* dirModel_;
     QFileSystemModel* fileModel_;
     QString dirPath_;

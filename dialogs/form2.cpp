@@ -3,12 +3,13 @@
 
 #include <QIcon>
 
-#include "app/inet.h"
+#include "core/state.h"
 #include "dialogs/controls.h"
+#include "dialogs/dialog_host.h"
 
 namespace zuduze {
 
-Form2::Form2(TTY& main) : QDialog(&main), main_(main) {
+Form2::Form2(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5568, 1308);
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon_exit.png")));
     LabelStyle big;
@@ -24,7 +25,7 @@ Form2::Form2(TTY& main) : QDialog(&main), main_(main) {
 
 void Form2::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
-    main_.g.nopaint = 0;
+    main_.G().nopaint = 0;
     QDialog::showEvent(e);
 }
 

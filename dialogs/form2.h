@@ -8,12 +8,12 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 class Form2 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form2(TTY& main);
+    explicit Form2(DialogHost& main);
     QLabel* Label1;
     QPushButton* Command1;  // "&Si"
     QPushButton* Command2;  // "&No"
@@ -22,7 +22,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TTY& main_;
+    DialogHost& main_;
 };
 
 }  // namespace zuduze

@@ -4,13 +4,16 @@
 
 #include <QIcon>
 
-#include "app/inet.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "dialogs/controls.h"
+#include "dialogs/dialog_host.h"
+#include "net/connection.h"
 #include "screen/screen_config.h"
 
 namespace zuduze {
 
-Form3::Form3(TTY& main) : QDialog(&main), main_(main) {
+Form3::Form3(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5532, 1656);
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon_panel.png")));
     LabelStyle big;
@@ -22,30 +25,30 @@ Form3::Form3(TTY& main) : QDialog(&main), main_(main) {
     Command2 = MakeButton(this, QStringLiteral("&Riprova"), 4080, 600, 1332, 372);
     Command3 = MakeButton(this, QStringLiteral("Auto&matico"), 4080, 1080, 1332, 372);
     connect(Command1, &QPushButton::clicked, this, [this] {
-        main_.conn.waitTicks = 0;
-        main_.g.STprg = 0;
-        main_.conn.Close();
-        main_.conn.SetCaption("&Conn");
-        main_.Timer2.SetEnabled(false);
+        main_.Conn().waitTicks = 0;
+        main_.G().STprg = 0;
+        main_.Conn().Close();
+        main_.Conn().SetCaption("&Conn");
+        main_.KeepAliveTimer().SetEnabled(false);
         accept();
-        main_.g.nopaint = 0;
+        main_.G().nopaint = 0;
     });
     connect(Command2, &QPushButton::clicked, this, [this] {
-        main_.conn.waitTicks = 1;
+        main_.Conn().waitTicks = 1;
         accept();
-        main_.g.nopaint = 0;
+        main_.G().nopaint = 0;
     });
     connect(Command3, &QPushButton::clicked, this, [this] {
-        main_.conn.waitTicks = 2;
+        main_.Conn().waitTicks = 2;
         accept();
-        main_.g.nopaint = 0;
+        main_.G().nopaint = 0;
     });
 }
 
 void Form3::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
-    main_.g.nopaint = 0;
-    const std::string& address = main_.conn.IPPort1.HostAddress();
+    main_.G().nopaint = 0;
+    const std::string& address = main_.Conn().IPPort1.HostAddress();
     // The last lookup found nothing.
     if (DigitValue(address.empty() ? '\0' : address[0]) == 0)
         Label1->setText(QStringLiteral("Name Server non disponibile"));

@@ -8,12 +8,12 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 class Form3 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form3(TTY& main);
+    explicit Form3(DialogHost& main);
     QLabel* Label1;
     QPushButton* Command1;  // "&Abbandona"
     QPushButton* Command2;  // "&Riprova"
@@ -23,7 +23,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TTY& main_;
+    DialogHost& main_;
 };
 
 }  // namespace zuduze

@@ -12,13 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/inet.h"
+#include "core/old_runtime.h"
+#include "core/state.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog_face.h"
-#include "screen/canvas.h"
+#include "dialogs/dialog_host.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
-#include "core/old_runtime.h"
 
 namespace zuduze {
 
@@ -65,10 +65,10 @@ QRadioButton* MakeOption(QGroupBox* frame, const char* caption, int left, int to
 
 }  // namespace
 
-float ChosenFontSize(const TTY& main) { return main.property(kChosenFontSizeProperty).toFloat(); }
-void SetChosenFontSize(TTY& main, float size) { main.setProperty(kChosenFontSizeProperty, size); }
+float ChosenFontSize(DialogHost& main) { return main.Window()->property(kChosenFontSizeProperty).toFloat(); }
+void SetChosenFontSize(DialogHost& main, float size) { main.Window()->setProperty(kChosenFontSizeProperty, size); }
 
-Form5::Form5(TTY& main) : QDialog(&main), main_(main) {
+Form5::Form5(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r  - Menu'  opzioni"), 7176, 2496);
     UseDialogFace(this);
 
@@ -150,12 +150,12 @@ Form5::Form5(TTY& main) : QDialog(&main), main_(main) {
 
 void Form5::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
-    main_.g.nopaint = 0;
+    main_.G().nopaint = 0;
     QDialog::showEvent(e);
 }
 
 void Form5::Load() {
-    Globals& g = main_.g;
+    Globals& g = main_.G();
     g.nopaint = 0;
     const int restore = Index(g.restoreMode, 3), sound = Index(g.soundOn, 2), front = Index(g.frontMode, 3);
     Option1[restore]->setChecked(true);
@@ -215,7 +215,7 @@ void Form5::HScroll1Change() {
 }
 
 void Form5::UpdateSizeRange() {
-    const Globals& g = main_.g;
+    const Globals& g = main_.G();
     const float maxSize = chosenEmulation == 0 ? g.ceptMaxFontSize : g.vt100MaxFontSize;
     const float minSize = chosenEmulation == 0 ? g.ceptMinFontSize : g.vt100MinFontSize;
     const int maxUnits = SliderUnits(maxSize * 10), minUnits = SliderUnits(minSize * 10);
@@ -232,14 +232,14 @@ void Form5::UpdateSizeRange() {
 }
 
 void Form5::Command2Click() {
-    Globals& g = main_.g;
+    Globals& g = main_.G();
     const std::string current = BuildScreenConfig(g, main_.WindowFontSize());
     g.nextgraf = std::to_string(chosenBackground) + std::to_string(chosenIntensity) +
                  std::to_string(chosenEmulation) + SingleText(ChosenFontSize(main_));
     g.frontMode = chosenFrontMode;
     g.restoreMode = chosenRestoreMode;
     g.soundOn = chosenSound;
-    if (g.emulation != chosenEmulation) SwitchEmulation(main_, chosenEmulation);
+    if (g.emulation != chosenEmulation) main_.SwitchEmulation(chosenEmulation);
     // Nothing on the screen would change: drop this and any earlier pending change.
     if (current == g.nextgraf) g.nextgraf.clear();
     accept();
@@ -248,7 +248,7 @@ void Form5::Command2Click() {
 
 void Form5::Command1Click() {
     reject();
-    main_.g.nopaint = 0;
+    main_.G().nopaint = 0;
 }
 
 }  // namespace zuduze

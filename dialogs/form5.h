@@ -14,17 +14,17 @@ class QScrollBar;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 // The options window's working character size: kept between openings for
 // the life of the program (of this main window), 0 at start.
-float ChosenFontSize(const TTY& main);
-void SetChosenFontSize(TTY& main, float size);
+float ChosenFontSize(DialogHost& main);
+void SetChosenFontSize(DialogHost& main, float size);
 
 class Form5 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form5(TTY& main);
+    explicit Form5(DialogHost& main);
 
     QGroupBox *Frame1, *Frame2, *Frame3, *Frame4, *Frame5, *Frame6, *Frame7;
     std::array<QRadioButton*, 3> Option1{};  // da icona a finestra
@@ -62,7 +62,7 @@ protected:
 private:
     void Load();
     void Select(QRadioButton* b);
-    TTY& main_;
+    DialogHost& main_;
 };
 
 }  // namespace zuduze

@@ -2,14 +2,16 @@
 // dropped the line, at its own place when the program did.
 #include "dialogs/form7.h"
 
-#include "app/inet.h"
+#include "core/state.h"
+#include "core/timer.h"
 #include "dialogs/controls.h"
-#include "screen/canvas.h"
+#include "dialogs/dialog_host.h"
+#include "net/connection.h"
 #include "screen/twips.h"
 
 namespace zuduze {
 
-Form7::Form7(TTY& main) : QDialog(&main), main_(main) {
+Form7::Form7(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5556, 1296);
     twips::Move(this, kDesignLeft, kDesignTop);
     LabelStyle big;
@@ -25,18 +27,18 @@ Form7::Form7(TTY& main) : QDialog(&main), main_(main) {
 void Form7::Ok() {
     if (done_) return;
     done_ = true;
-    main_.conn.SetCaption("&Conn");
-    if (!main_.g.nextgraf.empty()) setscreen(main_);
+    main_.Conn().SetCaption("&Conn");
+    if (!main_.G().nextgraf.empty()) main_.SetScreen();
     accept();
-    main_.g.nopaint = 0;
+    main_.G().nopaint = 0;
 }
 
 void Form7::reject() { Ok(); }
 
 void Form7::showEvent(QShowEvent* e) {
-    if (main_.g.localDisconnect != 1) {
-        main_.g.nopaint = 0;
-        main_.Timer2.SetEnabled(false);
+    if (main_.G().localDisconnect != 1) {
+        main_.G().nopaint = 0;
+        main_.KeepAliveTimer().SetEnabled(false);
         main_.CenterOverMain(this);
     }
     QDialog::showEvent(e);

@@ -8,12 +8,12 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 class Form7 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form7(TTY& main);
+    explicit Form7(DialogHost& main);
     QLabel* Label1;
     QPushButton* Command1;  // "&OK"
 
@@ -30,7 +30,7 @@ protected:
 
 private:
     void Ok();
-    TTY& main_;
+    DialogHost& main_;
     bool done_ = false;
 };
 

@@ -12,9 +12,10 @@
 #include <QPushButton>
 #include <QTextDocument>
 
-#include "app/inet.h"
-#include "app/modal.h"
+#include "core/program_files.h"
 #include "dialogs/controls.h"
+#include "dialogs/dialog_host.h"
+#include "dialogs/modal.h"
 #include "screen/twips.h"
 #include "store/store_io.h"
 
@@ -117,7 +118,7 @@ std::string BoxToMemo(const QString& raw) {
     return out;
 }
 
-Form8::Form8(TTY& main) : QWidget(&main, Qt::Window), main_(main) {
+Form8::Form8(DialogHost& main) : QWidget(main.Window(), Qt::Window), main_(main) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("T A V  V O r - memo"));
     setWindowIcon(MemoIcon());

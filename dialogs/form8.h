@@ -10,7 +10,7 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 // What the window keeps of the memo file.
 inline constexpr std::size_t kMemoWindow = 32000;
@@ -35,7 +35,7 @@ std::string BoxToMemo(const QString& raw);
 class Form8 : public QWidget {
     Q_OBJECT
 public:
-    explicit Form8(TTY& main);
+    explicit Form8(DialogHost& main);
 
     QPushButton* Command1;  // "&Esci"
     QPushButton* Command2;  // "&Cancella"
@@ -58,7 +58,7 @@ protected:
 private:
     void Relayout();
     void Tell(const QString& text);
-    TTY& main_;
+    DialogHost& main_;
     int widthMargin_ = 0, heightMargin_ = 0;
     bool readFailed_ = false;  // the last load could not read the file
     bool positioned_ = false;

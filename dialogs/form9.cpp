@@ -1,12 +1,13 @@
 // Form9: asks before ending during a blocking lookup; sets exitConfirmed.
 #include "dialogs/form9.h"
 
-#include "app/inet.h"
+#include "core/state.h"
 #include "dialogs/controls.h"
+#include "dialogs/dialog_host.h"
 
 namespace zuduze {
 
-Form9::Form9(TTY& main) : QDialog(&main), main_(main) {
+Form9::Form9(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V  V O r"), 4284, 2280);
     LabelStyle red;
     red.colour = 0xFF0000;
@@ -19,22 +20,22 @@ Form9::Form9(TTY& main) : QDialog(&main), main_(main) {
     Command1 = MakeButton(this, QStringLiteral("&Annulla"), 120, 1800, 1932, 372);
     Command2 = MakeButton(this, QStringLiteral("&Termina "), 2280, 1800, 1932, 372);
     // Esc, like the cancel button, keeps the program running.
-    main_.g.exitConfirmed = 0;
+    main_.G().exitConfirmed = 0;
     connect(Command1, &QPushButton::clicked, this, [this] {
-        main_.g.exitConfirmed = 0;
+        main_.G().exitConfirmed = 0;
         reject();
-        main_.g.nopaint = 0;
+        main_.G().nopaint = 0;
     });
     connect(Command2, &QPushButton::clicked, this, [this] {
-        main_.g.exitConfirmed = 1;
+        main_.G().exitConfirmed = 1;
         accept();
-        main_.g.nopaint = 0;
+        main_.G().nopaint = 0;
     });
 }
 
 void Form9::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
-    main_.g.nopaint = 0;
+    main_.G().nopaint = 0;
     QDialog::showEvent(e);
 }
 

@@ -8,12 +8,12 @@ class QPushButton;
 
 namespace zuduze {
 
-class TTY;
+class DialogHost;
 
 class Form9 : public QDialog {
     Q_OBJECT
 public:
-    explicit Form9(TTY& main);
+    explicit Form9(DialogHost& main);
     QLabel* Label1;
     QLabel* Label2;
     QPushButton* Command1;  // "&Annulla"
@@ -23,7 +23,7 @@ protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    TTY& main_;
+    DialogHost& main_;
 };
 
 }  // namespace zuduze

@@ -5,7 +5,7 @@
 #include <QEvent>
 
 #include "app/inet.h"
-#include "app/modal.h"
+#include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "dialogs/form1.h"
 #include "dialogs/form3.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/inet.h"
-#include "app/modal.h"
+#include "dialogs/modal.h"
 
 namespace zuduze::test {
 

@@ -1,5 +1,5 @@
 // Modal windows over QDialog's nested event loop, with a test hook.
-#include "app/modal.h"
+#include "dialogs/modal.h"
 
 #include <QDialog>
 #include <QPointer>
