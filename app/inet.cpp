@@ -268,7 +268,7 @@ void TTY::InitProgram() {
     ProbeFontSizes(*this);
     const StoreResult cfg = ReadConfigFile(g, config, files_.Path(".cfg"), [this] { ShowModal(GetForm12()); });
     if (!cfg.ok) ShowMessage(cfg.message);
-    centrePending = true;
+    layoutState.centrePending = true;
     Timer1.SetEnabled(false);
     DefaultForeground(g);
     if (g.emulation == 0) {

@@ -20,6 +20,7 @@
 #include "font/font_install.h"
 #include "net/connection.h"
 #include "screen/decoder_host.h"
+#include "screen/layout_host.h"
 #include "store/config.h"
 #include "screen/image_dc.h"
 #include "vt100/vt100.h"
@@ -30,7 +31,7 @@ class Form6;
 class Form12;
 class Form13;
 
-class TTY : public QWidget, public DecoderHost, public DialogHost {
+class TTY : public QWidget, public DecoderHost, public DialogHost, public LayoutHost {
     Q_OBJECT
 public:
     explicit TTY(ProgramFiles files, QWidget* parent = nullptr);
@@ -57,11 +58,11 @@ public:
     QString WindowFontName() const override { return fontName_; }
     void SetWindowFontName(const QString& face) { fontName_ = face; }
     float WindowFontSize() const override { return windowFontSize_; }
-    void SetWindowFontSize(float pt);
+    void SetWindowFontSize(float pt) override;
     // Text width and height of "M" in pixels at the window's font.
-    int TextWidthM() const { return mWidth_; }
-    int TextHeightM() const { return mHeight_; }
-    QFont WindowFont() const;
+    int TextWidthM() const override { return mWidth_; }
+    int TextHeightM() const override { return mHeight_; }
+    QFont WindowFont() const override;
 
     // Window colours (the background is what a clear fills with).
     QRgb BackColor() const { return backColor_; }
@@ -69,10 +70,7 @@ public:
     QRgb ForeColor() const { return foreColor_; }
     void SetForeColor(QRgb c) { foreColor_ = c & 0xFFFFFF; }
     // Clears the backing image to the background colour.
-    void ClearWindow();
-    // The window is placed by setscreen; top -1 asks it to centre.
-    bool centrePending = true;
-    int32_t keyColumnLeft = 0;  // pixel x of the CEPT key column
+    void ClearWindow() override;
 
     // Process end, replaceable by tests.
     std::function<void(int)> exitFunction;
@@ -93,6 +91,23 @@ public:
     Timer& StepTimer() override { return Timer6; }
     void SwitchEmulation(int16_t emulation) override;
     void DecoderWrite(int16_t& mode, std::string& text) override;
+
+    // LayoutHost: the widgets setscreen moves, the status line and the switch request.
+    int ScreenTopPx() const override { return Line3->Y1(); }
+    QSizeF FrameTwips() const override;
+    QPointF PositionTwips() const override;
+    void PlaceWindow(double left, double top, double width, double height) override;
+    bool KeyColumnShown() const override;
+    KeyColumnParts KeyColumnSizes() const override;
+    void PlaceKeyColumn(const KeyColumnPlace& at) override;
+    void SetKeyColumnVisible(bool visible) override;
+    void SetLogoVisible(bool visible) override;
+    void SetCellFont(const QFont& font, int cellWidth, int cellHeight) override;
+    void SetColours(QRgb fore, QRgb back) override;
+    void ResetStatusLine() override;
+    void ShowStatusLine(const std::string& text, QRgb background) override;
+    bool SendSwitchRequest(int16_t emulation) override;
+    void DropConnection() override;
 
     // Tests may route drawing through a recording context.
     void SetDcOverride(Gdi* dc) { dcOverride_ = dc ? dc : &dc_; }

@@ -3,12 +3,14 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
-#include "app/inet.h"
+#include "core/old_runtime.h"
+#include "core/state.h"
+#include "screen/gdi.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
-#include "core/old_runtime.h"
 
 namespace zuduze {
 
@@ -20,162 +22,161 @@ float RealisedFontSize(float pt) {
 }
 
 namespace {
-double LineTopTwips(TTY& w) { return twips::FromPxY(w.Line3->Y1()); }
-}  // namespace
 
-void ProbeFontSizes(TTY& w) {
-    Globals& g = w.g;
-    w.SetWindowFontSize(8);
-    const float base = w.WindowFontSize();
-    g.ceptMinFontSize = g.ceptMaxFontSize = g.vt100MinFontSize = g.vt100MaxFontSize = base;
-    const double frameW = twips::FrameWidth(&w), frameH = twips::FrameHeight(&w);
-    const double sw = twips::ScreenWidth(), sh = twips::ScreenHeight();
-    // The bound keeps a screen of any size from looping for ever.
-    for (int n = 8; n <= 400; ++n) {
-        w.SetWindowFontSize(static_cast<float>(n));
-        const double mw = twips::FromPxX(w.TextWidthM()), mh = twips::FromPxY(w.TextHeightM());
-        if (frameW + 80.5 * mw <= sw) g.vt100MaxFontSize = w.WindowFontSize();
-        if (frameH + 24.24 * mh + LineTopTwips(w) > sh) break;
-        g.ceptMaxFontSize = w.WindowFontSize();
-    }
+double LineTopTwips(const LayoutHost& w) { return twips::FromPxY(w.ScreenTopPx()); }
+
+// A pending configuration text is read; the status line goes back to grey.
+void ApplyPendingConfig(LayoutHost& w) {
+    Globals& g = w.G();
+    if (g.debugMode > 0) w.DebugTrace("setscreen - nextgraf [" + g.nextgraf + "]");
+    if (g.nextgraf.empty()) return;
+    ParseScreenConfig(g);
+    w.ResetStatusLine();
 }
 
-void setscreen(TTY& w) {
-    Globals& g = w.g;
-    if (g.debugMode > 0) w.DebugTrace("setscreen - nextgraf [" + g.nextgraf + "]");
-    if (!g.nextgraf.empty()) {
-        ParseScreenConfig(g);
-        if (w.Timer8.Enabled()) {
-            w.statusSaved = "&HC0C0C0|";
-        } else {
-            w.Label1->clear();
-            w.Label1->setStyleSheet(QStringLiteral("background-color: rgb(192,192,192);"));
-        }
-    }
-    g.nopaint = 1;
-    // The clear happens once the new size and colours are set, below.
-
-    double columns;
-    if (g.emulation == 0) {
-        g.maxFontSize = g.ceptMaxFontSize;
-        g.minFontSize = g.ceptMinFontSize;
-        columns = 40.5;
-    } else {
-        g.maxFontSize = g.vt100MaxFontSize;
-        g.minFontSize = g.vt100MinFontSize;
-        columns = 80;
-    }
-    DefaultForeground(g);
-
+// Sets the font to the size clamped to the emulation's limits; returns how
+// many "M" wide the text area is.
+double FitFontSize(LayoutHost& w) {
+    Globals& g = w.G();
+    const bool cept = g.emulation == 0;
+    g.maxFontSize = cept ? g.ceptMaxFontSize : g.vt100MaxFontSize;
+    g.minFontSize = cept ? g.ceptMinFontSize : g.vt100MinFontSize;
+    // A size saved as text may differ from the largest only in its last digits.
     if (SingleText(g.fontSize) == SingleText(g.maxFontSize)) g.fontSize = g.maxFontSize;
     if (g.fontSize > g.maxFontSize) g.fontSize = g.maxFontSize;
     if (g.fontSize < g.minFontSize) g.fontSize = g.minFontSize;
     w.SetWindowFontSize(g.fontSize);
+    return cept ? 40.5 : 80;
+}
 
-    const double mwT = twips::FromPxX(w.TextWidthM()), mhT = twips::FromPxY(w.TextHeightM());
-    double H = twips::FrameHeight(&w) + 24 * mhT + LineTopTwips(w);
-    double W = twips::FrameWidth(&w) + columns * mwT;
+void HideKeyColumn(LayoutHost& w) {
+    if (!w.KeyColumnShown()) return;
+    w.G().nopaint = 1;
+    w.SetLogoVisible(false);
+    w.SetKeyColumnVisible(false);
+}
 
-    if (g.emulation == 1) {
-        if (!w.Line6[0]->isHidden()) {
-            g.nopaint = 1;
-            w.Picture1->setVisible(false);
-            w.Line6[0]->setVisible(false);
-            w.Line6[1]->setVisible(false);
-            for (int i = 0; i <= 8; ++i) {
-                w.Line7[i]->setVisible(false);
-                w.Line8[i]->setVisible(false);
-                w.Label2[i]->setEnabled(false);
-                w.Label2[i]->setVisible(false);
-            }
-        }
-    } else {
-        long k = std::lround(40.5 * w.TextWidthM());
-        const double ratio = W / static_cast<double>(k);
-        const int keyWidth = w.Label2[0]->width();
-        if (k != w.keyColumnLeft) {
-            g.nopaint = 1;
-            w.keyColumnLeft = static_cast<int32_t>(k);
-            w.Picture1->setVisible(false);
-            for (int i = 0; i <= 1; ++i) {
-                k += w.Line6[i]->BorderWidth();
-                w.Line6[i]->SetLine(static_cast<int>(k), 0, static_cast<int>(k), 20000);
-                w.Line6[i]->setVisible(true);
-            }
-            for (int i = 0; i <= 8; ++i) {
-                w.Label2[i]->setVisible(false);
-                const int top = w.Label2[i]->y();
-                w.Line7[i]->SetLine(static_cast<int>(k), top - 1, static_cast<int>(k) + keyWidth, top - 1);
-                w.Line8[i]->SetLine(static_cast<int>(k), top + w.Label2[i]->height(), static_cast<int>(k) + keyWidth,
-                                    top + w.Label2[i]->height());
-                w.Label2[i]->move(static_cast<int>(k), top);
-            }
-            const int ph = w.Picture1->height();
-            const int top = static_cast<int>(static_cast<long>(H) / std::max(1L, std::lround(ratio))) - 3 * ph;
-            w.Picture1->move(static_cast<int>(k) + (keyWidth - w.Picture1->width()) / 2, top);
-        }
-        w.Line6[0]->setVisible(true);
-        w.Line6[1]->setVisible(true);
-        for (int i = 0; i <= 8; ++i) {
-            w.Label2[i]->setEnabled(true);
-            w.Label2[i]->setVisible(true);
-            w.Line7[i]->setVisible(true);
-            w.Line8[i]->setVisible(true);
-        }
-        W += keyWidth * ratio;
+// The separators right of the text, the keys after them and the logo centred
+// under the keys, three of its heights above the bottom. twipsPerPx is the
+// window's outer width in twips over the text width in pixels.
+KeyColumnPlace KeyColumnAt(long left, double heightTwips, double twipsPerPx, const KeyColumnParts& parts) {
+    KeyColumnPlace at;
+    long x = left;
+    for (size_t i = 0; i < at.separatorX.size(); ++i) {
+        x += parts.separatorWidths[i];
+        at.separatorX[i] = static_cast<int>(x);
     }
+    at.keysX = static_cast<int>(x);
+    at.logoX = at.keysX + (parts.keyWidth - parts.logoWidth) / 2;
+    at.logoTop = static_cast<int>(static_cast<long>(heightTwips) / std::max(1L, std::lround(twipsPerPx))) -
+                 3 * parts.logoHeight;
+    return at;
+}
 
+// Shows the key column right of the 40 columns, moving it only when the
+// cell width changed; returns the width it adds to the window (twips).
+double ShowKeyColumn(LayoutHost& w, double widthTwips, double heightTwips) {
+    const long left = std::lround(40.5 * w.TextWidthM());
+    const double twipsPerPx = widthTwips / static_cast<double>(left);
+    const KeyColumnParts parts = w.KeyColumnSizes();
+    if (left != w.layoutState.keyColumnLeft) {
+        w.G().nopaint = 1;
+        w.layoutState.keyColumnLeft = static_cast<int32_t>(left);
+        w.SetLogoVisible(false);
+        w.PlaceKeyColumn(KeyColumnAt(left, heightTwips, twipsPerPx, parts));
+    }
+    w.SetKeyColumnVisible(true);
+    return parts.keyWidth * twipsPerPx;
+}
+
+// Centred the first time, afterwards kept on the screen.
+void PlaceOnScreen(LayoutHost& w, double width, double height) {
     const double sw = twips::ScreenWidth(), sh = twips::ScreenHeight();
-    double top = twips::Top(&w), left = twips::Left(&w);
-    if (w.centrePending) {
-        w.centrePending = false;
-        top = (sh - H) / 2;
-        left = (sw - W) / 2;
-    } else if (top > sh - H) {
-        top = sh - H;
+    const QPointF at = w.PositionTwips();
+    double top = at.y(), left = at.x();
+    if (w.layoutState.centrePending) {
+        w.layoutState.centrePending = false;
+        top = (sh - height) / 2;
+        left = (sw - width) / 2;
+    } else if (top > sh - height) {
+        top = sh - height;
     } else if (top < -1) {
         top = 1;
     }
-    if (left > sw - W)
-        left = sw - W;
+    if (left > sw - width)
+        left = sw - width;
     else if (left < 0)
         left = 1;
     // A window larger than the screen still starts on it.
     if (top < 0) top = 1;
     if (left < 0) left = 1;
-    twips::SetOuterSize(&w, W, H);
-    twips::Move(&w, left, top);
+    w.PlaceWindow(left, top, width, height);
+}
 
+// The decoders' cell and the screen's colours; the image is cleared once, at the new size.
+void ApplyCellAndColours(LayoutHost& w) {
+    Globals& g = w.G();
     g.cellHeight = static_cast<int16_t>(w.TextHeightM());
     g.cellWidth = static_cast<int16_t>(w.TextWidthM());
-    g.screenTop = static_cast<int16_t>(w.Line3->Y1());
-    w.Image().SetCellFont(w.WindowFont(), g.cellWidth, g.cellHeight);
-
-    w.SetForeColor(PaletteRgb(g.foregroundIndex));
-    if (w.BackColor() != PaletteRgb(g.backgroundIndex)) w.SetBackColor(PaletteRgb(g.backgroundIndex));
+    g.screenTop = static_cast<int16_t>(w.ScreenTopPx());
+    w.SetCellFont(w.WindowFont(), g.cellWidth, g.cellHeight);
+    DefaultForeground(g);
+    w.SetColours(PaletteRgb(g.foregroundIndex), PaletteRgb(g.backgroundIndex));
     w.ClearWindow();
-    if (g.emulation == 0) w.Picture1->setVisible(true);
+}
+
+}  // namespace
+
+void ProbeFontSizes(LayoutHost& w) {
+    Globals& g = w.G();
+    w.SetWindowFontSize(8);
+    const float base = w.WindowFontSize();
+    g.ceptMinFontSize = g.ceptMaxFontSize = g.vt100MinFontSize = g.vt100MaxFontSize = base;
+    const QSizeF frame = w.FrameTwips();
+    const double sw = twips::ScreenWidth(), sh = twips::ScreenHeight();
+    // The bound keeps a screen of any size from looping for ever.
+    for (int n = 8; n <= 400; ++n) {
+        w.SetWindowFontSize(static_cast<float>(n));
+        const double mw = twips::FromPxX(w.TextWidthM()), mh = twips::FromPxY(w.TextHeightM());
+        if (frame.width() + 80.5 * mw <= sw) g.vt100MaxFontSize = w.WindowFontSize();
+        if (frame.height() + 24.24 * mh + LineTopTwips(w) > sh) break;
+        g.ceptMaxFontSize = w.WindowFontSize();
+    }
+}
+
+void setscreen(LayoutHost& w) {
+    Globals& g = w.G();
+    ApplyPendingConfig(w);
+    // Nothing is drawn until the new size and colours are set and the image cleared.
+    g.nopaint = 1;
+    const double columns = FitFontSize(w);
+    const QSizeF frame = w.FrameTwips();
+    const double height = frame.height() + 24 * twips::FromPxY(w.TextHeightM()) + LineTopTwips(w);
+    double width = frame.width() + columns * twips::FromPxX(w.TextWidthM());
+    if (g.emulation == 1)
+        HideKeyColumn(w);
+    else
+        width += ShowKeyColumn(w, width, height);
+    PlaceOnScreen(w, width, height);
+    ApplyCellAndColours(w);
+    if (g.emulation == 0) w.SetLogoVisible(true);
     w.Invalidate();
 }
 
-void SwitchEmulation(TTY& w, int16_t newEmulation) {
-    Globals& g = w.g;
+void SwitchEmulation(LayoutHost& w, int16_t newEmulation) {
+    Globals& g = w.G();
     if (newEmulation == g.emulation || g.graphicsSwitchSent != 0) return;
     if (g.nextgraf.empty()) {
         g.nextgraf = BuildScreenConfig(g, w.WindowFontSize());
         g.nextgraf[2] = static_cast<char>('0' + newEmulation);
     }
     switch (g.STprg) {
-        case 2:
-            w.Label1->setText(QStringLiteral(" Cambio grafica in corso"));
-            w.Label1->setStyleSheet(QStringLiteral("background-color: rgb(255,0,0);"));
-        {
-            // Both requests go out even if the first fails; the drop comes last.
-            bool ok = w.conn.SendAtOnce("*#\r");
-            ok = w.conn.SendAtOnce(newEmulation == 0 ? "PST\r" : "AS8\r") && ok;
-            w.Timer5.SetEnabled(true);
+        case 2: {
+            w.ShowStatusLine(" Cambio grafica in corso", 0xFF0000);
+            const bool sent = w.SendSwitchRequest(newEmulation);
+            // Marked first: dropping the line clears the mark again.
             g.graphicsSwitchSent = 1;
-            if (!ok) w.conn.ForcedDisconnect();
+            if (!sent) w.DropConnection();
             break;
         }
         case 0:

@@ -4,15 +4,15 @@
 
 #include <cstdint>
 
-namespace zuduze {
+#include "screen/layout_host.h"
 
-class TTY;
+namespace zuduze {
 
 // The point size a window really uses for a requested size (whole pixels).
 float RealisedFontSize(float pt);
 
-void setscreen(TTY& w);
-void ProbeFontSizes(TTY& w);
-void SwitchEmulation(TTY& w, int16_t newEmulation);
+void setscreen(LayoutHost& w);
+void ProbeFontSizes(LayoutHost& w);
+void SwitchEmulation(LayoutHost& w, int16_t newEmulation);
 
 }  // namespace zuduze

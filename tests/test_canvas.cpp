@@ -4,13 +4,21 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "core/state.h"
 #include "core/old_runtime.h"
 #include "screen/canvas.h"
+#include "screen/layout_host.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
 #include "tests/tty_fixture.h"
+
+// Readable failures for the positions compared below.
+inline void PrintTo(const QPointF& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
 
 namespace zuduze {
 namespace {
@@ -75,6 +83,185 @@ TEST(Numbers, StrAndSingleTextAndVal) {
     EXPECT_DOUBLE_EQ(Val("1e999999"), 1);  // the exponent is not a number part here
 }
 
+// A window reduced to the numbers the layout reads, recording what it is told.
+class FakeLayout : public LayoutHost {
+public:
+    FakeLayout() {
+        g.ceptMinFontSize = 8;
+        g.ceptMaxFontSize = 20;
+        g.vt100MinFontSize = 9;
+        g.vt100MaxFontSize = 14;
+        g.fontSize = 12;
+        layoutState.centrePending = false;
+    }
+    Globals& G() override { return g; }
+    void DebugTrace(const std::string&) override {}
+    void SetWindowFontSize(float pt) override { size = pt; }
+    float WindowFontSize() const override { return size; }
+    int TextWidthM() const override { return static_cast<int>(size * 0.75f); }
+    int TextHeightM() const override { return static_cast<int>(size * 1.5f); }
+    QFont WindowFont() const override { return {}; }
+    int ScreenTopPx() const override { return 20; }
+    QSizeF FrameTwips() const override { return frame; }
+    QPointF PositionTwips() const override { return position; }
+    void PlaceWindow(double left, double top, double width, double height) override {
+        position = {left, top};
+        outer = {width, height};
+        calls.push_back("window");
+    }
+    bool KeyColumnShown() const override { return keysShown; }
+    KeyColumnParts KeyColumnSizes() const override { return parts; }
+    void PlaceKeyColumn(const KeyColumnPlace& at) override {
+        placed = at;
+        calls.push_back("place keys");
+    }
+    void SetKeyColumnVisible(bool visible) override {
+        keysShown = visible;
+        calls.push_back(visible ? "keys on" : "keys off");
+    }
+    void SetLogoVisible(bool visible) override { calls.push_back(visible ? "logo on" : "logo off"); }
+    void SetCellFont(const QFont&, int, int) override { calls.push_back("cell"); }
+    void SetColours(QRgb, QRgb) override { calls.push_back("colours"); }
+    void ClearWindow() override { calls.push_back("clear"); }
+    void Invalidate() override { calls.push_back("invalidate"); }
+    void ResetStatusLine() override { calls.push_back("status"); }
+    void ShowStatusLine(const std::string&, QRgb) override {}
+    bool SendSwitchRequest(int16_t) override { return true; }
+    void DropConnection() override {}
+
+    int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
+    int Index(const std::string& call) const {
+        return static_cast<int>(std::find(calls.begin(), calls.end(), call) - calls.begin());
+    }
+
+    Globals g;
+    float size = 12;
+    QSizeF frame{120, 600};
+    QPointF position{0, 0};
+    QSizeF outer;
+    KeyColumnParts parts{60, {1, 2}, 32, 32};
+    bool keysShown = false;
+    std::optional<KeyColumnPlace> placed;
+    std::vector<std::string> calls;
+};
+
+TEST(Layout, FontSizeClampedToTheEmulationsLimits) {
+    struct Case {
+        int16_t emulation;
+        float wanted, expected;
+    } cases[] = {
+        {0, 30, 20}, {1, 30, 14}, {0, 5, 8}, {1, 5, 9}, {0, 12, 12}, {1, 12, 12},
+        {0, 19.999998f, 20},  // prints as the largest: taken as it
+    };
+    for (const Case& c : cases) {
+        FakeLayout w;
+        w.g.emulation = c.emulation;
+        w.g.fontSize = c.wanted;
+        setscreen(w);
+        EXPECT_EQ(w.g.fontSize, c.expected) << c.emulation << " " << c.wanted;
+        EXPECT_EQ(w.WindowFontSize(), c.expected) << c.emulation << " " << c.wanted;
+    }
+}
+
+TEST(Layout, WindowCentredOnceThenKeptOnTheScreen) {
+    using Place = std::function<QPointF(QSizeF screen, QSizeF window)>;
+    struct Case {
+        const char* name;
+        bool centre, larger;
+        Place start, expected;
+    };
+    const Case cases[] = {
+        {"centred", true, false, [](QSizeF, QSizeF) { return QPointF(5, 5); },
+         [](QSizeF s, QSizeF w) { return QPointF((s.width() - w.width()) / 2, (s.height() - w.height()) / 2); }},
+        {"kept", false, false, [](QSizeF, QSizeF) { return QPointF(100, 200); },
+         [](QSizeF, QSizeF) { return QPointF(100, 200); }},
+        {"past the bottom right", false, false, [](QSizeF s, QSizeF) { return QPointF(s.width() - 10, s.height() - 10); },
+         [](QSizeF s, QSizeF w) { return QPointF(s.width() - w.width(), s.height() - w.height()); }},
+        {"above and left", false, false, [](QSizeF, QSizeF) { return QPointF(-3000, -3000); },
+         [](QSizeF, QSizeF) { return QPointF(1, 1); }},
+        {"just above the top", false, false, [](QSizeF, QSizeF) { return QPointF(50, -0.5); },
+         [](QSizeF, QSizeF) { return QPointF(50, 1); }},
+        {"larger than the screen", false, true, [](QSizeF, QSizeF) { return QPointF(500, 500); },
+         [](QSizeF, QSizeF) { return QPointF(1, 1); }},
+        {"larger and centred", true, true, [](QSizeF, QSizeF) { return QPointF(500, 500); },
+         [](QSizeF, QSizeF) { return QPointF(1, 1); }},
+    };
+    const QSizeF screen(twips::ScreenWidth(), twips::ScreenHeight());
+    for (const Case& c : cases) {
+        FakeLayout w;
+        w.g.emulation = 1;
+        if (c.larger) w.frame = screen;
+        setscreen(w);  // learns the window's size
+        const QSizeF window = w.outer;
+        w.layoutState.centrePending = c.centre;
+        w.position = c.start(screen, window);
+        setscreen(w);
+        EXPECT_EQ(w.position, c.expected(screen, window)) << c.name;
+        EXPECT_FALSE(w.layoutState.centrePending) << c.name;
+    }
+}
+
+TEST(Layout, KeyColumnRightOfTheTextAndMovedOnlyWithTheCell) {
+    FakeLayout w;
+    setscreen(w);
+    const int k = static_cast<int>(std::lround(40.5 * w.TextWidthM()));
+    ASSERT_TRUE(w.placed);
+    EXPECT_EQ(w.layoutState.keyColumnLeft, k);
+    EXPECT_EQ(w.placed->separatorX, (std::array<int, 2>{k + 1, k + 3}));
+    EXPECT_EQ(w.placed->keysX, k + 3);
+    EXPECT_EQ(w.placed->logoX, k + 3 + 14) << "centred under the keys";
+    const double bottomPx = w.outer.height() / twips::PerPixelY();
+    EXPECT_NEAR(w.placed->logoTop, bottomPx - 3 * 32, 2) << "three logo heights above the bottom";
+    EXPECT_TRUE(w.keysShown);
+
+    struct Step {
+        int16_t emulation;
+        float size;
+        bool placed;
+        const char* shown;
+    } steps[] = {
+        {0, 12, false, "keys on"},  // same cell: shown where it is
+        {0, 16, true, "keys on"},
+        {1, 12, false, "keys off"},
+        {1, 12, false, nullptr},    // already hidden: left alone
+        {0, 16, false, "keys on"},  // the cell it was placed for
+    };
+    for (const Step& s : steps) {
+        w.calls.clear();
+        w.g.emulation = s.emulation;
+        w.g.fontSize = s.size;
+        w.g.nopaint = 0;
+        setscreen(w);
+        const std::string at = std::to_string(s.emulation) + " " + std::to_string(s.size);
+        EXPECT_EQ(w.Count("place keys"), s.placed ? 1 : 0) << at;
+        EXPECT_EQ(w.Count("keys on") + w.Count("keys off"), s.shown ? 1 : 0) << at;
+        if (s.shown) {
+            EXPECT_EQ(w.Count(s.shown), 1) << at;
+        }
+    }
+}
+
+TEST(Layout, ImageClearedOnceWhenSizeAndColoursAreSet) {
+    for (int16_t emulation : {0, 1}) {
+        FakeLayout w;
+        w.g.emulation = emulation;
+        w.g.nextgraf = emulation == 0 ? "70012" : "70112";
+        setscreen(w);
+        EXPECT_EQ(w.Count("clear"), 1) << emulation;
+        EXPECT_LT(w.Index("status"), w.Index("window")) << emulation;
+        EXPECT_LT(w.Index("window"), w.Index("clear")) << emulation;
+        EXPECT_LT(w.Index("colours"), w.Index("clear")) << emulation;
+        EXPECT_LT(w.Index("cell"), w.Index("clear")) << emulation;
+        EXPECT_EQ(w.calls.back(), "invalidate") << emulation;
+        // The logo comes back only over the cleared CEPT screen.
+        EXPECT_EQ(w.Count("logo on"), emulation == 0 ? 1 : 0) << emulation;
+        if (emulation == 0) {
+            EXPECT_GT(w.Index("logo on"), w.Index("clear"));
+        }
+        EXPECT_EQ(w.g.nopaint, 1) << "the repaint this asks for is skipped once";
+    }
+}
+
 using CanvasTest = test::TtyTest;
 
 TEST_F(CanvasTest, VtConfigGivesBlackTextAndEmptiesNextgraf) {
@@ -100,7 +287,7 @@ TEST_F(CanvasTest, CeptLayoutHasTheKeyColumn) {
     EXPECT_EQ(w.g.emulation, 0);
     EXPECT_FLOAT_EQ(w.g.fontSize, w.g.ceptMaxFontSize);  // no configured size: the largest
     const int k = static_cast<int>(std::lround(40.5 * w.TextWidthM()));
-    EXPECT_EQ(w.keyColumnLeft, k);
+    EXPECT_EQ(w.layoutState.keyColumnLeft, k);
     for (int i = 0; i < 9; ++i) {
         EXPECT_TRUE(w.Label2[i]->isVisible());
         EXPECT_GE(w.Label2[i]->x(), k);
@@ -134,7 +321,7 @@ TEST_F(CanvasTest, SameSizeDoesNotMoveTheKeyColumnAgain) {
     EXPECT_EQ(w.Label2[3]->pos(), QPoint(5, 5));
     w.g.fontSize = w.g.ceptMinFontSize;
     setscreen(w);
-    EXPECT_EQ(w.Label2[3]->x(), w.keyColumnLeft + 2);
+    EXPECT_EQ(w.Label2[3]->x(), w.layoutState.keyColumnLeft + 2);
 }
 
 TEST_F(CanvasTest, WindowCentredFirstThenClampedToTheScreen) {
