@@ -1,6 +1,7 @@
 // Serial attributes: what each attribute does to the state, how far a changed
 // attribute reaches along its row, and the re-rendering of spans and rows.
 #include <algorithm>
+#include <string_view>
 
 #include "core/state.h"
 #include "cept/cept.h"
@@ -123,132 +124,161 @@ void Cept::RenderSpan(int16_t mode, int16_t& count) {
 }
 
 void Cept::AttributeChangeSpan(int16_t mode, int16_t& count, int16_t& index) {
-    CeptState& s = ceptState;
-    const int c0 = s.col;
-    const int r = s.row;
-    CeptRow& row = ceptRows[r];
-    auto& cells = ceptCells[r];
-
-    if (index == -1) {
-        // Removal: start from the state in effect before the cursor, then
-        // re-render as if the complementary attribute had been written.
-        index = AttributePosition(count);
-        count = 0;
-        DeriveCursorAttributes(c0 - 1);
-        switch (index) {
-        case 17:
-            Bump(row.newBackgrounds, -1);
-            index = 18;
-            break;
-        case 18: index = 17; break;
-        case 19: index = 20; break;
-        case 20: index = 19; break;
-        case 21:
-            if (!(s.attr & AttrDoubleHeight)) {
-                count = 1;
-                return;
-            }
-            index = 22;
-            break;
-        case 22:
-            count = 1;
-            if (row.doubleHeight == 0) {
-                row.doubleHeight = 1;
-                index = 22;
-                break;
-            }
-            StepTowardsZero(row.doubleHeight);
-            if (row.doubleHeight > 0) {
-                if (cells[c0].attr == s.attr && (s.attr & AttrDoubleHeight)) return;
-                index = 21;
-                break;
-            }
-            DoubleHeightChange(mode, count, 1);
-            return;
-        case 23:
-            Bump(row.flashes, -1);
-            Bump(s.flashCount, -1);
-            index = 24;
-            break;
-        case 24:
-            count = 1;
-            if (row.flashes == 0 || c0 == 1) return;
-            if (!(cells[c0 - 1].attr & AttrFlash)) return;
-            index = 23;
-            break;
-        case 25:
-            count = 1;
-            for (int c = c0 + 1; c <= kCols; ++c) {
-                if (cells[c].code >= 0x80) break;
-                cells[c].attr ^= AttrConceal;
-                ++count;
-            }
-            return;
-        case 0:
-            count = 1;
-            return;
-        default:
-            break;  // colours and hold/release: re-render as if added
-        }
-    }
-
-    const int used = row.usedLength;
-    // Count cells from c0 + 1 up to lastCol until one holds either stop code (ESC form).
-    auto spanTo = [&](int lastCol, int stopA, int stopB) {
-        count = 1;
-        for (int c = c0 + 1; c <= lastCol; ++c) {
-            if (cells[c].code == stopA || cells[c].code == stopB) break;
-            ++count;
-        }
-    };
-    switch (index) {
-    case 1: case 2: case 3: case 4: case 5: case 6: case 7: case 8:
-    case 9: case 10: case 11: case 12: case 13: case 14: case 15: case 16:
+    if (index == -1 && !RemovedAttribute(mode, count, index)) return;
+    if (attribute::IsColour(index)) {
         count = 1;
         ColourChangeSpan(mode, count);
+        return;
+    }
+    const int used = ceptRows[ceptState.row].usedLength;
+    switch (index) {
+    case attribute::NewBackground: case attribute::BlackBackground:
+        count = SpanToEither(kCols, attribute::NewBackground, attribute::BlackBackground);
         break;
-    case 17: case 18: spanTo(kCols, 0xDD, 0xDC); break;
-    case 19: case 20: spanTo(used, 0xDA, 0xD9); break;
-    case 21:
-        if (r != kRows) {
-            count = 1;
-            if (s.attr & AttrDoubleHeight) spanTo(used, 0xCD, 0xCC);
-        }
+    case attribute::Separated: case attribute::Contiguous:
+        count = SpanToEither(used, attribute::Separated, attribute::Contiguous);
         break;
-    case 22:
-        if (r != kRows) {
-            count = 1;
-            DoubleHeightChange(mode, count, 0);
-        }
+    case attribute::NormalHeight: NormalHeightSpan(count); break;
+    case attribute::DoubleHeight: DoubleHeightSpan(mode, count); break;
+    case attribute::Flash: case attribute::Steady:
+        count = SpanToEither(used, attribute::Flash, attribute::Steady);
         break;
-    case 23: case 24: spanTo(used, 0xC9, 0xC8); break;
-    case 25:
+    case attribute::Conceal: count = ConcealSpan(false); break;
+    case attribute::Release: case attribute::Hold: count = HoldSpan(); break;
+    default: count = 1; break;
+    }
+}
+
+// The attribute whose code is in count was overwritten: index becomes its
+// position and the state the one before the cursor. False when the span is
+// settled here; else the row is re-rendered as if index had been written,
+// mostly the complementary attribute.
+bool Cept::RemovedAttribute(int16_t mode, int16_t& count, int16_t& index) {
+    CeptState& s = ceptState;
+    CeptRow& row = ceptRows[s.row];
+    index = AttributePosition(count);
+    count = 0;
+    DeriveCursorAttributes(s.col - 1);
+    switch (index) {
+    case attribute::NewBackground:
+        Bump(row.newBackgrounds, -1);
+        index = attribute::BlackBackground;
+        return true;
+    case attribute::BlackBackground: index = attribute::NewBackground; return true;
+    case attribute::Separated: index = attribute::Contiguous; return true;
+    case attribute::Contiguous: index = attribute::Separated; return true;
+    case attribute::NormalHeight: return RemovedNormalHeight(count, index);
+    case attribute::DoubleHeight: return RemovedDoubleHeight(mode, count, index);
+    case attribute::Flash:
+        Bump(row.flashes, -1);
+        Bump(s.flashCount, -1);
+        index = attribute::Steady;
+        return true;
+    case attribute::Steady: return RemovedSteady(count, index);
+    case attribute::Conceal: count = ConcealSpan(true); return false;
+    case attribute::None: count = 1; return false;
+    default: return true;  // colours and hold/release: re-render as if added
+    }
+}
+
+// Only a double height still in effect before the cursor reaches further.
+bool Cept::RemovedNormalHeight(int16_t& count, int16_t& index) {
+    if (!(ceptState.attr & AttrDoubleHeight)) {
         count = 1;
-        for (int c = c0 + 1; c <= kCols; ++c) {
-            if (cells[c].code >= 0x80) break;
+        return false;
+    }
+    index = attribute::DoubleHeight;
+    return true;
+}
+
+// The row's pairing steps back towards single height; once it is no upper
+// row any more, the rows below pair up anew.
+bool Cept::RemovedDoubleHeight(int16_t mode, int16_t& count, int16_t& index) {
+    CeptState& s = ceptState;
+    CeptRow& row = ceptRows[s.row];
+    count = 1;
+    if (row.doubleHeight == 0) {
+        row.doubleHeight = 1;
+        index = attribute::DoubleHeight;
+        return true;
+    }
+    StepTowardsZero(row.doubleHeight);
+    if (row.doubleHeight > 0) {
+        if (ceptCells[s.row][s.col].attr == s.attr && (s.attr & AttrDoubleHeight)) return false;
+        index = attribute::NormalHeight;
+        return true;
+    }
+    DoubleHeightChange(mode, count, 1);
+    return false;
+}
+
+// Steady removed: the row flashes on only when the cell before was flashing.
+bool Cept::RemovedSteady(int16_t& count, int16_t& index) {
+    const CeptState& s = ceptState;
+    count = 1;
+    if (ceptRows[s.row].flashes == 0 || s.col == 1) return false;
+    if (!(ceptCells[s.row][s.col - 1].attr & AttrFlash)) return false;
+    index = attribute::Flash;
+    return true;
+}
+
+// Cells from the cursor up to lastCol, ending before the first that holds
+// either attribute in its ESC form.
+int16_t Cept::SpanToEither(int lastCol, int16_t first, int16_t second) const {
+    const int c0 = ceptState.col;
+    const auto& cells = ceptCells[ceptState.row];
+    const int stopA = attribute::EscCode(first), stopB = attribute::EscCode(second);
+    int16_t count = 1;
+    for (int c = c0 + 1; c <= lastCol; ++c) {
+        if (cells[c].code == stopA || cells[c].code == stopB) break;
+        ++count;
+    }
+    return count;
+}
+
+// Row 24 has no row below to pair with: count stays as it was there.
+void Cept::NormalHeightSpan(int16_t& count) {
+    if (ceptState.row == kRows) return;
+    count = 1;
+    if (ceptState.attr & AttrDoubleHeight)
+        count = SpanToEither(ceptRows[ceptState.row].usedLength, attribute::NormalHeight, attribute::DoubleHeight);
+}
+
+void Cept::DoubleHeightSpan(int16_t mode, int16_t& count) {
+    if (ceptState.row == kRows) return;
+    count = 1;
+    DoubleHeightChange(mode, count, 0);
+}
+
+// Conceal reaches the characters after it up to the next attribute; a
+// removal toggles what the cells had.
+int16_t Cept::ConcealSpan(bool toggle) {
+    auto& cells = ceptCells[ceptState.row];
+    int16_t count = 1;
+    for (int c = ceptState.col + 1; c <= kCols; ++c) {
+        if (cells[c].code >= 0x80) break;
+        if (toggle)
+            cells[c].attr ^= AttrConceal;
+        else
             cells[c].attr |= AttrConceal;
-            ++count;
-        }
-        break;
-    case 26: case 27: {
-        static constexpr char kQualifying[] = "QRSTUVW]\\ZYLMHIX_^";
-        count = 1;
-        for (int c = c0 + 1; c <= used; ++c) {
-            const int code = cells[c].code;
-            if (code < 0x80) continue;
-            const int letter = AttributeLetter(code);
-            for (const char* q = kQualifying; *q; ++q)
-                if (*q == letter) {
-                    count = static_cast<int16_t>(c - c0 + 1);
-                    break;
-                }
-        }
-        break;
+        ++count;
     }
-    default:
-        count = 1;
-        break;
+    return count;
+}
+
+// Hold and release reach up to the last attribute of the row that changes
+// what a held mosaic looks like.
+int16_t Cept::HoldSpan() const {
+    static constexpr std::string_view kQualifying = "QRSTUVW]\\ZYLMHIX_^";
+    const int c0 = ceptState.col;
+    const auto& cells = ceptCells[ceptState.row];
+    int16_t count = 1;
+    for (int c = c0 + 1; c <= ceptRows[ceptState.row].usedLength; ++c) {
+        const int code = cells[c].code;
+        if (code >= 0x80 && kQualifying.find(static_cast<char>(AttributeLetter(code))) != std::string_view::npos)
+            count = static_cast<int16_t>(c - c0 + 1);
     }
+    return count;
 }
 
 void Cept::ColourChangeSpan(int16_t, int16_t& count) {
@@ -268,13 +298,13 @@ void Cept::ColourChangeSpan(int16_t, int16_t& count) {
         const int code = cells[i].code;
         if (code < 0x80) continue;
         const int k = AttributePosition(code);
-        if (k == 17) {
+        if (k == attribute::NewBackground) {
             if (seenColour) break;
             inBackground = true;
-        } else if (k == 18) {
+        } else if (k == attribute::BlackBackground) {
             inBackground = false;
             if (seenColour) break;
-        } else if (k >= 1 && k <= 15) {
+        } else if (attribute::IsColour(k) && k != attribute::MosaicWhite) {  // mosaic white does not end it
             if (!inBackground) break;
             seenColour = true;
         }

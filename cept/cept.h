@@ -69,6 +69,33 @@ inline constexpr std::array<int8_t, 256> kAttributePositions = MakeAttributePosi
 // Table position 1-27 of an attribute code's letter, 0 for a code without effect.
 constexpr int16_t AttributePosition(int code) { return detail::kAttributePositions[code & 0xFF]; }
 
+// The attributes by their table position.
+namespace attribute {
+constexpr int16_t None = 0;
+constexpr int16_t AlphaBlack = 1;   // @, the first of eight alphanumeric then eight mosaic colours
+constexpr int16_t MosaicWhite = 16;  // W, the last colour
+constexpr int16_t NewBackground = 17;
+constexpr int16_t BlackBackground = 18;
+constexpr int16_t Separated = 19;
+constexpr int16_t Contiguous = 20;
+constexpr int16_t NormalHeight = 21;
+constexpr int16_t DoubleHeight = 22;
+constexpr int16_t Flash = 23;
+constexpr int16_t Steady = 24;
+constexpr int16_t Conceal = 25;
+constexpr int16_t Release = 26;
+constexpr int16_t Hold = 27;
+
+constexpr bool IsColour(int position) { return position >= AlphaBlack && position <= MosaicWhite; }
+// The code an attribute is stored as when it came after ESC.
+constexpr int EscCode(int position) { return 0x80 | attributeLetters[position - 1]; }
+
+static_assert(EscCode(AlphaBlack) == 0xC0 && EscCode(MosaicWhite) == 0xD7 && EscCode(NewBackground) == 0xDD &&
+              EscCode(BlackBackground) == 0xDC && EscCode(Separated) == 0xDA && EscCode(Contiguous) == 0xD9 &&
+              EscCode(NormalHeight) == 0xCC && EscCode(DoubleHeight) == 0xCD && EscCode(Flash) == 0xC8 &&
+              EscCode(Steady) == 0xC9 && EscCode(Conceal) == 0xD8 && EscCode(Release) == 0xDF && EscCode(Hold) == 0xDE);
+}  // namespace attribute
+
 class Cept {
 public:
     static constexpr int kRows = 24;
@@ -108,6 +135,15 @@ private:
     // Attributes and re-rendering (attributes.cpp).
     void ApplyAttribute(int code);
     void AttributeChangeSpan(int16_t mode, int16_t& count, int16_t& index);
+    bool RemovedAttribute(int16_t mode, int16_t& count, int16_t& index);
+    bool RemovedNormalHeight(int16_t& count, int16_t& index);
+    bool RemovedDoubleHeight(int16_t mode, int16_t& count, int16_t& index);
+    bool RemovedSteady(int16_t& count, int16_t& index);
+    int16_t SpanToEither(int lastCol, int16_t first, int16_t second) const;
+    void NormalHeightSpan(int16_t& count);
+    void DoubleHeightSpan(int16_t mode, int16_t& count);
+    int16_t ConcealSpan(bool toggle);
+    int16_t HoldSpan() const;
     void ColourChangeSpan(int16_t mode, int16_t& count);
     void RenderSpan(int16_t mode, int16_t& count);
     void DoubleHeightChange(int16_t mode, int16_t& count, int removing);
