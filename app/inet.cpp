@@ -335,12 +335,12 @@ void TTY::Repaint() {
         Dc().SetBkMode(OPAQUE);
     }
     if (g.emulation == 0) {
-        if (g.STprg == 2)
+        if (g.STprg == stprg::kOpen)
             cept.CeptRepaint();
         else
             cept.CeptWelcome(0);
     } else {
-        if (g.STprg == 2)
+        if (g.STprg == stprg::kOpen)
             vt.VtRepaint();
         else
             vt.VtWelcome(0);
@@ -383,7 +383,7 @@ void TTY::changeEvent(QEvent* e) {
 
 void TTY::closeEvent(QCloseEvent* e) {
     g.exitConfirmed = 1;
-    if (g.STprg == 5) {
+    if (g.STprg == stprg::kLookup) {
         Form9 f(*this);
         ShowModal(f);
     }

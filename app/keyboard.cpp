@@ -62,7 +62,7 @@ void Keyboard::RunCommand(Command c) {
         case Command::Connect: w_.conn.Command2Click(); break;
         // The Command2 click asks through Form1 whenever a connection exists or is being made.
         case Command::ConfirmDisconnect:
-            if (w_.g.STprg != 0) w_.conn.Command2Click();
+            if (w_.g.STprg != stprg::kIdle) w_.conn.Command2Click();
             break;
         case Command::Exit: w_.AskExit(); break;
         case Command::Options: w_.OpenOptions(); break;
@@ -111,7 +111,7 @@ void Keyboard::KeyDown(int keyCode, int shift) {
         return;
     }
     if (keyCode >= vk::F1 && keyCode <= vk::F12) {
-        if (g.functionKeysEnabled != 0 && g.STprg == 2) s = FunctionKeySendText(g, keyCode);
+        if (g.functionKeysEnabled != 0 && g.STprg == stprg::kOpen) s = FunctionKeySendText(g, keyCode);
     } else if (keyCode == vk::Left) {
         s = "\b";
     } else if (keyCode == vk::Up) {
@@ -128,11 +128,11 @@ void Keyboard::KeyDown(int keyCode, int shift) {
         HotKey(keyCode, shift);
         return;  // a hot key sends nothing
     }
-    if (g.STprg == 2 && !s.empty()) sendBuffered(s);
+    if (g.STprg == stprg::kOpen && !s.empty()) sendBuffered(s);
 }
 
 void Keyboard::KeyPress(int charCode) {
-    if (w_.g.STprg != 2 || charCode < 0 || charCode > 255) return;
+    if (w_.g.STprg != stprg::kOpen || charCode < 0 || charCode > 255) return;
     sendBuffered(std::string(1, static_cast<char>(charCode)));
 }
 
@@ -195,7 +195,7 @@ void Keyboard::HotKey(int keyCode, int shift) {
             if (CaptionIs("&Stop")) command(Command::ConfirmDisconnect);
             break;
         case 'T':
-            if (g.STprg == 2)
+            if (g.STprg == stprg::kOpen)
                 command(Command::SendText);
             else
                 w_.notify.ShowStatus("NON CONNESSO");
@@ -228,7 +228,7 @@ void Keyboard::EmulationKey(int16_t wanted) {
 
 void Keyboard::SizeKey(bool toMaximum) {
     Globals& g = w_.g;
-    if (g.STprg != 2 && g.STprg != 0) return;  // not while a connection is being made
+    if (g.STprg != stprg::kOpen && g.STprg != stprg::kIdle) return;  // not while a connection is being made
     const float bound = toMaximum ? g.maxFontSize : g.minFontSize;
     // Compared as the configuration writes sizes, so float noise cannot hide the bound.
     if (SingleText(w_.WindowFontSize()) == SingleText(bound)) {
@@ -250,7 +250,7 @@ void Keyboard::Echo(const std::string& text) {
 
 void Keyboard::SoftKeyClick(int index) {
     Globals& g = w_.g;
-    if (g.STprg != 2 || index < 0 || index > 7) return;
+    if (g.STprg != stprg::kOpen || index < 0 || index > 7) return;
     QLabel* key = w_.Label2[static_cast<size_t>(index)];
     key->setEnabled(false);
     std::string echo;

@@ -25,6 +25,8 @@
 namespace {
 
 using zuduze::TTY;
+namespace stprg = zuduze::stprg;
+namespace stcon = zuduze::stcon;
 
 constexpr size_t kStreamBytes = 10u << 20;
 
@@ -96,14 +98,14 @@ void BM_ConnToOpen(benchmark::State& state) {
         QElapsedTimer t;
         t.start();
         w.conn.Command2Click();
-        while (w.g.STprg != 2 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (w.g.STprg != stprg::kOpen && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-        if (w.g.STprg != 2) {
+        if (w.g.STprg != stprg::kOpen) {
             state.SkipWithError("no connection");
             break;
         }
         // Step 7 finishes the opening before the next round.
-        while (w.g.STcon != 999 && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while (w.g.STcon != stcon::kOpen && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         w.g.localDisconnect = 1;
         w.conn.Disconnect();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
@@ -212,17 +214,17 @@ void BM_SocketToScreen(benchmark::State& state) {
             ++blocks;
             w.conn.DataArrival(text);
         };
-        w.g.STcon = 999;
+        w.g.STcon = stcon::kOpen;
         w.conn.IPPort1.SetHostAddress("127.0.0.1");
         w.conn.IPPort1.SetRemotePort(sender.port);
         QElapsedTimer t;
         t.start();
         w.conn.IPPort1.SetConnected(true);
-        w.g.STprg = 2;
+        w.g.STprg = stprg::kOpen;
         while (got < bytes.size() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
         w.conn.IPPort1.SetConnected(false);
-        w.g.STprg = 0;
+        w.g.STprg = stprg::kIdle;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
@@ -236,7 +238,7 @@ void BM_DecoderAlone(benchmark::State& state) {
     Window win;
     win.Emulation(emulation);
     TTY& w = *win.w;
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     std::string block;
     for (auto _ : state) {
         for (size_t at = 0; at < bytes.size(); at += 65536) {

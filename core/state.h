@@ -8,10 +8,35 @@
 
 namespace zuduze {
 
+// Values of Globals::STprg, the connection state.
+namespace stprg {
+constexpr int16_t kIdle = 0;
+constexpr int16_t kConnecting = 1;   // address page complete, then the board's connect
+constexpr int16_t kOpen = 2;
+constexpr int16_t kReadingPage = 3;  // the address page is arriving
+constexpr int16_t kFirstScreen = 4;  // connected to the board, its first screen awaited
+constexpr int16_t kLookup = 5;       // a blocking lookup, then a connect
+}  // namespace stprg
+
+// Values of Globals::STcon, the step the Timer6 burst runs next.
+namespace stcon {
+constexpr int16_t kResume = -2;            // after an automatic wait
+constexpr int16_t kFailed = -1;            // ask (or retry by itself)
+constexpr int16_t kStart = 0;
+constexpr int16_t kLookUpWebHost = 1;
+constexpr int16_t kWebHostConnected = 2;   // the web host's connect result
+constexpr int16_t kRequestPage = 3;
+constexpr int16_t kJudgePage = 4;
+constexpr int16_t kConnectBoard = 5;       // reverse lookup, then the board's connect
+constexpr int16_t kBoardConnected = 6;     // the board's connect result
+constexpr int16_t kFirstScreen = 7;
+constexpr int16_t kOpen = 999;
+}  // namespace stcon
+
 struct Globals {
     // Connection (net/)
-    int16_t STprg = 0;               // 0 idle, 5 lookup, 3 page, 1 connecting, 4 first screen, 2 open
-    int16_t STcon = 0;               // step of the connection sequence
+    int16_t STprg = stprg::kIdle;    // connection state (stprg::)
+    int16_t STcon = stcon::kStart;   // step of the connection sequence (stcon::)
     int16_t localDisconnect = 0;     // 1 when the program itself closed the connection
     std::string sendBuffer;          // typed text not yet written to the socket
     std::string scanBuffer;          // received text: handshake, then the private-message scan

@@ -24,7 +24,7 @@ Form1::Form1(DialogHost& main) : QDialog(main.Window()), main_(main) {
     connect(Command1, &QPushButton::clicked, this, [this] {
         main_.G().localDisconnect = 1;
         main_.Conn().Disconnect();
-        // A step that is waiting sees STprg = 0 and closes.
+        // A step that is waiting sees the idle state and closes.
         main_.StepTimer().SetEnabled(true);
         accept();
     });
@@ -34,8 +34,8 @@ Form1::Form1(DialogHost& main) : QDialog(main.Window()), main_(main) {
 void Form1::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
     main_.G().nopaint = 0;
-    Label1->setText(main_.G().STprg == 2 ? QStringLiteral("Confermi sconnessione ?")
-                                       : QStringLiteral("Confermi interruzione ?"));
+    Label1->setText(main_.G().STprg == stprg::kOpen ? QStringLiteral("Confermi sconnessione ?")
+                                                     : QStringLiteral("Confermi interruzione ?"));
     FitLabelWords(Label1);
     QDialog::showEvent(e);
 }

@@ -245,7 +245,7 @@ void Form14::Command2Click() {
         Refuse(QStringLiteral("%1 non e' un file: nulla da inviare.").arg(path));
         return;
     }
-    if (main_.G().STprg != 2) {
+    if (main_.G().STprg != stprg::kOpen) {
         Refuse(QStringLiteral("NON CONNESSO: il testo non e' stato inviato."));
         QDialog::reject();
         return;
@@ -316,9 +316,9 @@ void Form14::StartSending() {
             break;
         }
         SendBlock(0, chunk);
-        if (g.STprg != 2 || g.sendTextStop == -1) break;
+        if (g.STprg != stprg::kOpen || g.sendTextStop == -1) break;
     }
-    if (g.STprg == 2 && g.sendTextStop != -1) SendBlock(1, std::string());
+    if (g.STprg == stprg::kOpen && g.sendTextStop != -1) SendBlock(1, std::string());
 
     g.sendTextStop = 0;
     SetBar(kBarRight);
@@ -338,7 +338,7 @@ void Form14::Echo() {
 
 void Form14::WaitForBoard() {
     Globals& g = main_.G();
-    while (g.STprg == 2 && g.sendTextStop >= 1) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    while (g.STprg == stprg::kOpen && g.sendTextStop >= 1) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void Form14::SendBlock(int16_t final, const std::string& text) {
@@ -385,7 +385,7 @@ void Form14::SendBlock(int16_t final, const std::string& text) {
                 return;
             }
             WaitForBoard();
-            if (g.STprg != 2 || g.sendTextStop == -1) return;
+            if (g.STprg != stprg::kOpen || g.sendTextStop == -1) return;
             SetBar(kBarLeft + progressScale_ * static_cast<double>(bytesProcessed_));
             Line2->repaint();
         }

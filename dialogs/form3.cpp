@@ -26,7 +26,7 @@ Form3::Form3(DialogHost& main) : QDialog(main.Window()), main_(main) {
     Command3 = MakeButton(this, QStringLiteral("Auto&matico"), 4080, 1080, 1332, 372);
     connect(Command1, &QPushButton::clicked, this, [this] {
         main_.Conn().waitTicks = 0;
-        main_.G().STprg = 0;
+        main_.G().STprg = stprg::kIdle;
         main_.Conn().Close();
         main_.Conn().SetCaption("&Conn");
         main_.KeepAliveTimer().SetEnabled(false);

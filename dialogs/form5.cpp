@@ -187,7 +187,7 @@ void Form5::Load() {
         Label2->setFont(f);
     }
 
-    if (g.STprg != 0 && g.STprg != 2) {
+    if (g.STprg != stprg::kIdle && g.STprg != stprg::kOpen) {
         Option8[0]->setEnabled(false);
         Option8[1]->setEnabled(false);
     }

@@ -36,7 +36,7 @@ void SplitAddressHost(const std::string& setting, std::string* host, int32_t* po
 bool Connection::Step1LookUpWebHost() {
     Globals& g = w_.g;
     g.localDisconnect = 0;
-    g.STprg = 5;
+    g.STprg = stprg::kLookup;
     IPPort1.SetConnected(false);
     SetTopBarEnabled(false);
     std::string host;
@@ -45,17 +45,17 @@ bool Connection::Step1LookUpWebHost() {
     IPPort1.SetHostName(host);  // blocks until the lookup ends
     SetTopBarEnabled(true);
     // Abandoned during the lookup: the caption already reads "&Conn" again.
-    if (g.STprg == 0) return true;
+    if (g.STprg == stprg::kIdle) return true;
     SetCaption("&Stop");
     if (Tracing()) Trace("T6 DNS reply " + IPPort1.HostAddress());
     if (LookupFailed(IPPort1.HostAddress())) {
         waitTicks = 0;
-        g.STcon = 2;
+        g.STcon = stcon::kWebHostConnected;
         return false;
     }
     IPPort1.SetRemotePort(port);
     IPPort1.SetConnected(true);
-    g.STcon = 2;
+    g.STcon = stcon::kWebHostConnected;
     watchdogTicks = 5;
     w_.Timer7.SetEnabled(true);
     waitTicks = 9;
@@ -65,11 +65,11 @@ bool Connection::Step1LookUpWebHost() {
 
 bool Connection::Step3RequestPage() {
     Globals& g = w_.g;
-    g.STprg = 3;
+    g.STprg = stprg::kReadingPage;
     boardAddress.clear();
     waitTicks = 9;
     w_.Timer3.SetEnabled(true);
-    g.STcon = 4;
+    g.STcon = stcon::kJudgePage;
     if (Tracing()) Trace("T6 GET ip " + addressPageExt);
     const int err = IPPort1.SetDataToSend(kRequestPath + addressPageExt + "\n\n");
     if (err != 0) {
@@ -85,21 +85,21 @@ bool Connection::Step3RequestPage() {
 bool Connection::Step4JudgePage() {
     Globals& g = w_.g;
     IPPort1.SetConnected(false);
-    if (g.STprg == 0) return true;
+    if (g.STprg == stprg::kIdle) return true;
     if (Tracing()) Trace("T6  IP [" + boardAddress + "]");
     const bool valid = Val(boardAddress) != 0;
     if (addressPageExt == "html") {
         if (valid) {
             htmlAddress = boardAddress;
-            g.STcon = 5;
+            g.STcon = stcon::kConnectBoard;
         } else {
             addressPageExt = "txt";
-            g.STcon = 1;
+            g.STcon = stcon::kLookUpWebHost;
         }
     } else if (valid && boardAddress != htmlAddress) {
-        g.STcon = 5;
+        g.STcon = stcon::kConnectBoard;
     } else {
-        g.STcon = -1;
+        g.STcon = stcon::kFailed;
         addressPageExt = "html";
     }
     return false;
@@ -107,7 +107,7 @@ bool Connection::Step4JudgePage() {
 
 bool Connection::Step5ConnectBoard() {
     Globals& g = w_.g;
-    g.STprg = 5;
+    g.STprg = stprg::kLookup;
     IPPort1.SetConnected(false);
     SetTopBarEnabled(false);
     if (Tracing()) Trace("T6  RNS");
@@ -115,9 +115,9 @@ bool Connection::Step5ConnectBoard() {
     IPPort1.SetHostAddress(boardAddress);  // blocks until the reverse lookup ends
     if (Tracing()) Trace("T6  RNS reply [" + IPPort1.HostName() + "]");
     SetTopBarEnabled(true);
-    if (g.STprg == 0) return true;
+    if (g.STprg == stprg::kIdle) return true;
     SetCaption("&Stop");
-    g.STprg = 1;
+    g.STprg = stprg::kConnecting;
     IPPort1.SetRemotePort(boardPort);
     socketFailed = 0;
     earlyBoardText_.clear();
@@ -129,7 +129,7 @@ bool Connection::Step5ConnectBoard() {
     w_.Timer3.SetEnabled(true);
     watchdogTicks = 5;
     w_.Timer7.SetEnabled(true);
-    g.STcon = 6;
+    g.STcon = stcon::kBoardConnected;
     return true;
 }
 
@@ -145,10 +145,10 @@ void Connection::AddressPageReader(const std::string& text) {
     if (p != std::string::npos) {
         // The marker and the one character before it go, with all after them.
         if (p >= 1) boardAddress.resize(p - 1);
-        g.STprg = 1;
+        g.STprg = stprg::kConnecting;
         w_.Timer6.SetEnabled(true);
     } else if (overflow) {
-        g.STprg = 1;
+        g.STprg = stprg::kConnecting;
         w_.Timer6.SetEnabled(true);
     }
     g.scanBuffer.clear();

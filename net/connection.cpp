@@ -97,13 +97,13 @@ void Connection::ShowForm7() {
 
 void Connection::Command2Click() {
     Globals& g = w_.g;
-    if (g.STprg != 0) {
+    if (g.STprg != stprg::kIdle) {
         ShowForm1();
         return;
     }
     WriteBottomRow(std::string("\x1e\x14\x0b\t\t\t\x1b]\x1b" "C") + "Collegamento in corso - Attendere",
                    std::string("\x1b[24,1f") + "Collegamento in corso - Attendere");
-    g.STcon = 0;
+    g.STcon = stcon::kStart;
     w_.Timer6.SetEnabled(true);
 }
 
@@ -121,14 +121,14 @@ void Connection::Disconnect() {
         g.nopaint = 0;
         w_.Repaint();
     }
-    if (g.STprg != 2) {
+    if (g.STprg != stprg::kOpen) {
         WriteBottomRow("\x1e\x14\x0b\t\t\t" + std::string(35, ' '), "\x1b[24,1H\x1b[K");
     } else if (g.emulation == 0) {
         w_.cept.CeptWelcome(0);
     } else {
         w_.vt.VtWelcome(0);
     }
-    g.STprg = 0;
+    g.STprg = stprg::kIdle;
 }
 
 void Connection::Close() { IPPort1.SetConnected(false); }
@@ -153,14 +153,14 @@ void Connection::OnDisconnected() {
     w_.Timer2.SetEnabled(false);
     w_.Timer3.SetEnabled(false);
     w_.Timer5.SetEnabled(false);
-    if (g.STprg == 2 || g.STprg == 0) {
+    if (g.STprg == stprg::kOpen || g.STprg == stprg::kIdle) {
         // The line is gone: release the socket (nothing of it may still arrive),
         // and leave the keys, the caption and the switch flag as an idle window has them.
         IPPort1.SetConnected(false);
         SetSoftKeysConnected(false, 7);
         g.graphicsSwitchSent = 0;
         if (g.localDisconnect != 1) ShowForm7();
-        g.STprg = 0;
+        g.STprg = stprg::kIdle;
         if (g.emulation == 0)
             w_.cept.CeptWelcome(0);
         else
@@ -170,13 +170,13 @@ void Connection::OnDisconnected() {
     socketFailed = 1;
     waitTicks = 0;
     connectOk = false;
-    if (g.STprg != 2 && g.STcon != -1) w_.Timer6.SetEnabled(true);
+    if (g.STprg != stprg::kOpen && g.STcon != stcon::kFailed) w_.Timer6.SetEnabled(true);
 }
 
 // ---- timers --------------------------------------------------------------------
 
 void Connection::OnTimer2() {
-    if (w_.g.STprg == 2) {
+    if (w_.g.STprg == stprg::kOpen) {
         if (IPPort1.SetDataToSend("\x85") != 0) ForcedDisconnect();
     } else {
         w_.Timer2.SetEnabled(false);

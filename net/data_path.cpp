@@ -26,18 +26,18 @@ void Connection::DataArrival(std::string text) {
     // Received bytes are outside input: nothing in them may end the program.
     try {
         switch (g.STprg) {
-            case 3:
+            case stprg::kReadingPage:
                 AddressPageReader(text);
                 return;
-            case 4:
+            case stprg::kFirstScreen:
                 if (!Handshake(text)) return;
                 break;
-            case 2:
+            case stprg::kOpen:
                 break;
-            case 1:
+            case stprg::kConnecting:
                 // The board may greet before step 6 has seen its connect: the
                 // greeting is kept for the handshake, not lost.
-                if (g.STcon == 6 && connectOk) {
+                if (g.STcon == stcon::kBoardConnected && connectOk) {
                     earlyBoardText_ += text;
                     KeepTail(earlyBoardText_, kMaxHeldText);
                 }
@@ -73,7 +73,7 @@ bool Connection::Handshake(std::string& text) {
             if (ffcr < before) text = g.scanBuffer.substr(ffcr);
             g.scanBuffer.clear();
             w_.Timer6.SetEnabled(true);
-            g.STprg = 2;
+            g.STprg = stprg::kOpen;
             return true;
         }
         g.scanBuffer.clear();
@@ -89,7 +89,7 @@ bool Connection::Handshake(std::string& text) {
         return false;
     }
     w_.Timer6.SetEnabled(true);
-    g.STprg = 2;
+    g.STprg = stprg::kOpen;
     const size_t d = p == 0 ? std::string::npos : g.scanBuffer.rfind(kDC4, p - 1);
     text = d == std::string::npos ? std::move(g.scanBuffer) : g.scanBuffer.substr(d);
     g.scanBuffer.clear();
@@ -145,9 +145,9 @@ void Connection::WriteBottomRow(const std::string& prestel, const std::string& v
 
 void Connection::SendBuffered(const std::string& typed) {
     Globals& g = w_.g;
-    if (g.STprg != 2) return;
+    if (g.STprg != stprg::kOpen) return;
     WriteDecoder(typed);
-    if (g.STprg != 2) return;
+    if (g.STprg != stprg::kOpen) return;
     g.sendBuffer += typed;
     const bool lineEnd = typed.find('\r') != std::string::npos;
     int err = 0;

@@ -38,12 +38,12 @@ void Connection::OnTimer6() {
         if (Tracing()) Trace("T6 STprg " + Str(g.STprg) + "STcon " + Str(g.STcon));
         // Idle, only a fresh start runs: the waiting steps would stop anyway, and
         // a step left behind by an abandoned lookup must not connect by itself.
-        if (first && g.STprg == 0 && g.STcon != 0) break;
+        if (first && g.STprg == stprg::kIdle && g.STcon != stcon::kStart) break;
         try {
             stop = RunStep();
         } catch (const std::exception&) {
             StepError(0);
-            g.STcon = -1;
+            g.STcon = stcon::kFailed;
         }
     }
     inTick_ = false;
@@ -53,11 +53,11 @@ void Connection::OnTimer6() {
 bool Connection::RunStep() {
     Globals& g = w_.g;
     switch (g.STcon) {
-        case -2:
-            if (g.STprg == 0) return true;
-            g.STcon = 1;
+        case stcon::kResume:
+            if (g.STprg == stprg::kIdle) return true;
+            g.STcon = stcon::kLookUpWebHost;
             return false;
-        case -1: {
+        case stcon::kFailed: {
             int16_t pause = 6;
             if (autoRetry == 0) {
                 waitTicks = -1;
@@ -74,49 +74,49 @@ bool Connection::RunStep() {
                     return true;
                 case 1:
                     autoRetry = 0;
-                    g.STcon = 1;
+                    g.STcon = stcon::kLookUpWebHost;
                     return false;
                 case 2:
                     waitTicks = pause;
                     w_.Timer3.SetEnabled(true);
                     watchdogTicks = 5;
                     w_.Timer7.SetEnabled(true);
-                    g.STcon = -2;
+                    g.STcon = stcon::kResume;
                     return true;
                 default:
                     return false;  // closed without an answer: asked again
             }
         }
-        case 0:
+        case stcon::kStart:
             addressPageExt = "html";
             autoRetry = 0;
-            g.STcon = 1;
+            g.STcon = stcon::kLookUpWebHost;
             return false;
-        case 1:
+        case stcon::kLookUpWebHost:
             return Step1LookUpWebHost();
-        case 2:
-            if (g.STprg == 0) {
+        case stcon::kWebHostConnected:
+            if (g.STprg == stprg::kIdle) {
                 IPPort1.SetConnected(false);
                 return true;
             }
-            g.STcon = waitTicks != 0 ? 3 : -1;
+            g.STcon = waitTicks != 0 ? stcon::kRequestPage : stcon::kFailed;
             return false;
-        case 3:
+        case stcon::kRequestPage:
             return Step3RequestPage();
-        case 4:
+        case stcon::kJudgePage:
             return Step4JudgePage();
-        case 5:
+        case stcon::kConnectBoard:
             return Step5ConnectBoard();
-        case 6:
-            if (g.STprg == 0) {
+        case stcon::kBoardConnected:
+            if (g.STprg == stprg::kIdle) {
                 IPPort1.SetConnected(false);
                 return true;
             }
             if (socketFailed == 0 && waitTicks != 0 && connectOk) {
-                g.STcon = 7;
+                g.STcon = stcon::kFirstScreen;
                 waitTicks = 9;
                 w_.Timer3.SetEnabled(true);
-                g.STprg = 4;
+                g.STprg = stprg::kFirstScreen;
                 watchdogTicks = 5;
                 w_.Timer7.SetEnabled(true);
                 if (!earlyBoardText_.empty()) DataArrival(std::move(earlyBoardText_));
@@ -127,17 +127,17 @@ bool Connection::RunStep() {
             IPPort1.SetConnected(false);
             if (addressPageExt == "html") {
                 addressPageExt = "txt";
-                g.STcon = 1;
+                g.STcon = stcon::kLookUpWebHost;
             } else {
-                g.STcon = -1;
+                g.STcon = stcon::kFailed;
             }
             return false;
-        case 7:
-            if (g.STprg == 0) {
+        case stcon::kFirstScreen:
+            if (g.STprg == stprg::kIdle) {
                 IPPort1.SetConnected(false);
                 return true;
             }
-            if (g.STprg == 2) {
+            if (g.STprg == stprg::kOpen) {
                 SetSoftKeysConnected(true, 8);
                 SetCaption("&Disc");
                 if (w_.isMinimized() || w_.isMaximized()) {
@@ -148,21 +148,21 @@ bool Connection::RunStep() {
                 }
                 w_.Timer2.SetEnabled(true);
                 g.sendBuffer.clear();
-                g.STcon = 999;
+                g.STcon = stcon::kOpen;
                 return true;
             }
             IPPort1.SetConnected(false);
             if (addressPageExt == "txt") {
-                g.STcon = -1;
+                g.STcon = stcon::kFailed;
             } else {
                 addressPageExt = "txt";
-                g.STcon = 1;
+                g.STcon = stcon::kLookUpWebHost;
             }
             return false;
-        case 999:
+        case stcon::kOpen:
             return true;
         default:
-            g.STcon = -1;
+            g.STcon = stcon::kFailed;
             return false;
     }
 }

@@ -51,7 +51,7 @@ TEST_F(AddressTest, ReaderKeepsTheTextBeforeTheMarkerLessOneCharacter) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocks.front());
         w.conn.boardAddress.clear();
-        w.g.STprg = 3;
+        w.g.STprg = stprg::kReadingPage;
         w.Timer6.SetEnabled(false);
         for (const std::string& b : c.blocks) {
             w.g.scanBuffer = "prima";
@@ -61,20 +61,20 @@ TEST_F(AddressTest, ReaderKeepsTheTextBeforeTheMarkerLessOneCharacter) {
             EXPECT_TRUE(w.conn.switchRemainder.empty());
         }
         EXPECT_EQ(w.conn.boardAddress, c.address);
-        EXPECT_EQ(w.g.STprg, c.complete ? 1 : 3);
+        EXPECT_EQ(w.g.STprg, c.complete ? stprg::kConnecting : stprg::kReadingPage);
         EXPECT_EQ(w.Timer6.Enabled(), c.complete);
     }
 }
 
 TEST_F(AddressTest, PageTextStopsAt64KB) {
     TTY& w = Start();
-    w.g.STprg = 3;
+    w.g.STprg = stprg::kReadingPage;
     const std::string block(10000, '7');
     for (int i = 0; i < 6; ++i) w.conn.DataArrival(block);
-    EXPECT_EQ(w.g.STprg, 3);
+    EXPECT_EQ(w.g.STprg, stprg::kReadingPage);
     w.conn.DataArrival(block + "\n*EOF*");
     EXPECT_EQ(w.conn.boardAddress.size(), Connection::kMaxPageText);
-    EXPECT_EQ(w.g.STprg, 1) << "judged at once, without the marker";
+    EXPECT_EQ(w.g.STprg, stprg::kConnecting) << "judged at once, without the marker";
     EXPECT_TRUE(w.Timer6.Enabled());
     w.conn.DataArrival(block);
     EXPECT_EQ(w.conn.boardAddress.size(), Connection::kMaxPageText) << "later text is dropped";

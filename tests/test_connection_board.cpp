@@ -31,10 +31,10 @@ protected:
         };
         return w;
     }
-    bool Open() const { return tty_->g.STprg == 2 && tty_->g.STcon == 999; }
+    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->g.STcon == stcon::kOpen; }
     bool Idle() const {
         const TTY& w = *tty_;
-        return w.g.STprg == 0 && !w.Timer6.Enabled() && !w.Timer3.Enabled() && w.conn.Caption() == "&Conn";
+        return w.g.STprg == stprg::kIdle && !w.Timer6.Enabled() && !w.Timer3.Enabled() && w.conn.Caption() == "&Conn";
     }
     // Runs the program until it is open or idle again; a wait that lasts is
     // ended by the watchdog, ticked by hand.
@@ -49,8 +49,8 @@ protected:
     bool Shows(const std::string& text) {
         return RunUntil([&] {
             const std::string page = tty_->g.emulation == 0 ? CeptPage() : VtPage();
-            return page.find(text) != std::string::npos || tty_->g.STprg != 2;
-        }, 5000) && tty_->g.STprg == 2;
+            return page.find(text) != std::string::npos || tty_->g.STprg != stprg::kOpen;
+        }, 5000) && tty_->g.STprg == stprg::kOpen;
     }
 };
 
@@ -67,7 +67,7 @@ TEST_F(ConnectionBoardTest, ConnShowsTheIndexAndTheEmulationFollowsTheSwitch) {
 
         const int16_t other = static_cast<int16_t>(1 - emulation);
         SwitchEmulation(w, other);
-        ASSERT_TRUE(RunUntil([&] { return w.g.emulation == other || w.g.STprg != 2; }, 5000));
+        ASSERT_TRUE(RunUntil([&] { return w.g.emulation == other || w.g.STprg != stprg::kOpen; }, 5000));
         EXPECT_TRUE(Shows("ZUDUZE Centro Servizi")) << "the board resends the page in the new form";
         EXPECT_TRUE(w.g.nextgraf.empty());
         EXPECT_EQ(w.g.graphicsSwitchSent, 0);

@@ -65,7 +65,7 @@ std::vector<std::vector<std::string>> Splits(const std::string& s) {
 TEST_F(DataPathTest, BlocksAreRoutedByTheConnectionState) {
     TTY& w = Start();
     const std::string idle = CeptPage();
-    for (int16_t state : {0, 1, 5}) {
+    for (int16_t state : {stprg::kIdle, stprg::kConnecting, stprg::kLookup}) {
         SCOPED_TRACE(state);
         w.g.STprg = state;
         w.Timer5.SetEnabled(true);
@@ -73,12 +73,12 @@ TEST_F(DataPathTest, BlocksAreRoutedByTheConnectionState) {
         EXPECT_EQ(CeptPage(), idle);
         EXPECT_TRUE(w.Timer5.Enabled());
     }
-    w.g.STprg = 3;
+    w.g.STprg = stprg::kReadingPage;
     w.conn.DataArrival("127.0");
     EXPECT_EQ(w.conn.boardAddress, "127.0");
     EXPECT_EQ(CeptPage(), idle);
 
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     for (int16_t wait : {1, -1}) {
         w.g.sendTextStop = wait;
         w.conn.DataArrival("\x0c" "MOSTRATO");
@@ -95,10 +95,10 @@ TEST_F(DataPathTest, PrestelHandshakeShowsTheSameScreenHoweverTheBlocksFall) {
         SCOPED_TRACE(blocks.size() == 2 ? "cut at " + std::to_string(blocks[0].size()) : std::to_string(blocks.size()));
         w.cept.CeptReset();
         w.cept.CeptWelcome(0);
-        w.g.STprg = 4;
+        w.g.STprg = stprg::kFirstScreen;
         w.Timer6.SetEnabled(false);
         Feed(blocks);
-        EXPECT_EQ(w.g.STprg, 2);
+        EXPECT_EQ(w.g.STprg, stprg::kOpen);
         EXPECT_TRUE(w.Timer6.Enabled()) << "step 7 is woken";
         EXPECT_TRUE(w.g.scanBuffer.empty());
         if (reference.empty()) reference = CeptPage();
@@ -111,10 +111,10 @@ TEST_F(DataPathTest, PrestelHandshakeShowsTheSameScreenHoweverTheBlocksFall) {
 TEST_F(DataPathTest, Vt100HandshakeAnswersAs8AndShowsFromTheLastDc4) {
     TTY& w = Start(1);
     OpenLine();
-    w.g.STprg = 4;
+    w.g.STprg = stprg::kFirstScreen;
     Feed({"\x0c", "\rBENVENUTI in Prestel"});
     ASSERT_TRUE(RunUntil([&] { return board.Last() == "as8\r"; }));
-    EXPECT_EQ(w.g.STprg, 4) << "the ANSI screen is still awaited";
+    EXPECT_EQ(w.g.STprg, stprg::kFirstScreen) << "the ANSI screen is still awaited";
     EXPECT_EQ(w.g.nextgraf, BuildScreenConfig(w.g, w.WindowFontSize()));
 
     std::string reference;
@@ -122,10 +122,10 @@ TEST_F(DataPathTest, Vt100HandshakeAnswersAs8AndShowsFromTheLastDc4) {
         SCOPED_TRACE(blocks.size() == 2 ? "cut at " + std::to_string(blocks[0].size()) : std::to_string(blocks.size()));
         w.vt.VtReset();
         w.vt.VtWelcome(0);
-        w.g.STprg = 4;
+        w.g.STprg = stprg::kFirstScreen;
         w.g.nextgraf = BuildScreenConfig(w.g, w.WindowFontSize());
         Feed(blocks);
-        EXPECT_EQ(w.g.STprg, 2);
+        EXPECT_EQ(w.g.STprg, stprg::kOpen);
         EXPECT_TRUE(w.g.nextgraf.empty()) << "the emulation stays: nothing is pending";
         EXPECT_EQ(w.g.emulation, 1);
         if (reference.empty()) reference = VtPage();
@@ -190,15 +190,15 @@ TEST_F(DataPathTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
         }
     };
     TTY& w = Start(0);
-    w.g.STprg = 4;
+    w.g.STprg = stprg::kFirstScreen;
     for (int i = 0; i < 256; ++i) {
         refill();
         w.conn.DataArrival(noise);
         ASSERT_LE(w.g.scanBuffer.size(), Connection::kMaxHeldText);
     }
-    EXPECT_EQ(w.g.STprg, 4);
+    EXPECT_EQ(w.g.STprg, stprg::kFirstScreen);
     w.conn.DataArrival("\x0c\rPRIMA");
-    EXPECT_EQ(w.g.STprg, 2);
+    EXPECT_EQ(w.g.STprg, stprg::kOpen);
 
     w.g.nextgraf = BuildScreenConfig(w.g, w.WindowFontSize());
     w.g.nextgraf[2] = '1';
@@ -264,7 +264,7 @@ TEST_F(DataPathTest, KeepAliveWhileOpenAndStopsOnceTheLineIsGone) {
     EXPECT_TRUE(w.Timer2.Enabled());
 
     board.server.Close(0);
-    ASSERT_TRUE(RunUntil([&] { return w.g.STprg == 0; }));
+    ASSERT_TRUE(RunUntil([&] { return w.g.STprg == stprg::kIdle; }));
     EXPECT_FALSE(w.Timer2.Enabled());
     w.Timer2.SetEnabled(true);
     w.Timer2.Tick();
@@ -287,12 +287,12 @@ TEST_F(DataPathTest, FailedWriteDropsTheLineAndShowsForm7AtItsPlace) {
         dialogsSeen.clear();
         TTY& w = Start(0);
         WatchForm7();
-        w.g.STprg = 2;  // open as far as the program knows, but the socket is not
+        w.g.STprg = stprg::kOpen;  // open as far as the program knows, but the socket is not
         w.conn.SetCaption("&Disc");
         writes[i](w);
         EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form7"});
         EXPECT_EQ(form7At, DesignPlace());
-        EXPECT_EQ(w.g.STprg, 0);
+        EXPECT_EQ(w.g.STprg, stprg::kIdle);
         EXPECT_EQ(w.g.localDisconnect, 1);
         EXPECT_EQ(w.g.graphicsSwitchSent, 0);
         EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
@@ -309,7 +309,7 @@ TEST_F(DataPathTest, BoardClosingShowsForm7CentredAndTheWindowGoesIdle) {
     w.Timer2.SetEnabled(true);
     w.g.graphicsSwitchSent = 1;
     board.server.Close(0);
-    ASSERT_TRUE(RunUntil([&] { return w.g.STprg == 0; }));
+    ASSERT_TRUE(RunUntil([&] { return w.g.STprg == stprg::kIdle; }));
     EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form7"});
     EXPECT_TRUE(form7Centred);
     EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
@@ -328,10 +328,10 @@ TEST_F(DataPathTest, ThirdAnswerTimeoutDropsTheLine) {
     w.conn.DataArrival("risposta");  // answers do not reset the count
     w.Timer5.SetEnabled(true);
     w.Timer5.Tick();
-    EXPECT_EQ(w.g.STprg, 2);
+    EXPECT_EQ(w.g.STprg, stprg::kOpen);
     EXPECT_TRUE(dialogsSeen.empty());
     w.Timer5.Tick();
-    EXPECT_EQ(w.g.STprg, 0);
+    EXPECT_EQ(w.g.STprg, stprg::kIdle);
     EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form7"});
     EXPECT_EQ(form7At, DesignPlace());
     EXPECT_FALSE(w.Timer5.Enabled());

@@ -48,14 +48,14 @@ TEST_F(ConnectionDialogsTest, CaptionsTextsAndSizes) {
         EXPECT_EQ(buttons, c.buttons);
     }
     // The texts as shown, each word whole.
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     answer = [&](QDialog& d) {
         auto* label = d.findChildren<QLabel*>().first();
         shown.push_back(label->text());
         EXPECT_TRUE(WordsFit(label)) << label->text().toStdString();
         d.reject();
     };
-    for (int16_t state : {2, 3}) {
+    for (int16_t state : {stprg::kOpen, stprg::kReadingPage}) {
         w.g.STprg = state;
         Form1 f(w);
         ShowModal(f);

@@ -105,13 +105,13 @@ void ConnTest::Settle(int ms) { RunUntil([] { return false; }, ms); }
 
 void ConnTest::OpenLine() {
     TTY& w = *tty_;
-    w.g.STcon = 999;  // the connected event wakes the step machine: nothing to do
+    w.g.STcon = stcon::kOpen;  // the connected event wakes the step machine: nothing to do
     w.conn.IPPort1.SetHostAddress("127.0.0.1");
     w.conn.IPPort1.SetRemotePort(board.server.Port());
     const size_t before = board.server.Accepted();
     w.conn.IPPort1.SetConnected(true);
     ASSERT_TRUE(RunUntil([&] { return w.conn.IPPort1.Connected() && board.server.Accepted() > before; }));
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
 }
 
 std::string ConnTest::Trace() const {

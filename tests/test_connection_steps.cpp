@@ -25,10 +25,10 @@ int RefusingPort() {
 
 class StepsTest : public ConnTest {
 protected:
-    bool Open() const { return tty_->g.STprg == 2 && tty_->g.STcon == 999; }
+    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->g.STcon == stcon::kOpen; }
     bool Idle() const {
         const TTY& w = *tty_;
-        return w.g.STprg == 0 && !w.Timer6.Enabled() && !w.Timer3.Enabled() && w.conn.Caption() == "&Conn";
+        return w.g.STprg == stprg::kIdle && !w.Timer6.Enabled() && !w.Timer3.Enabled() && w.conn.Caption() == "&Conn";
     }
     // Answers Form3 with its buttons in turn ("" closes it without an answer), and Form1 with "&Si".
     void Answer(std::vector<std::string> form3Answers) {
@@ -92,13 +92,13 @@ TEST_F(StepsTest, PageInThreeBlocksGivesTheBoardAddress) {
     w.conn.boardPort = other.server.Port();
     web.hold = true;
     w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == 3; }));
+    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == stprg::kReadingPage; }));
     EXPECT_EQ(w.conn.Caption(), "&Stop");
     web.server.Send(0, "127.0.");
     ASSERT_TRUE(RunUntil([&] { return w.conn.boardAddress == "127.0."; }));
     web.server.Send(0, "0.7\n*E");
     ASSERT_TRUE(RunUntil([&] { return w.conn.boardAddress == "127.0.0.7\n*E"; }));
-    EXPECT_EQ(w.g.STprg, 3);
+    EXPECT_EQ(w.g.STprg, stprg::kReadingPage);
     web.server.Send(0, "OF*");
     ASSERT_TRUE(RunUntil([&] { return Open(); }));
     EXPECT_EQ(w.conn.boardAddress, "127.0.0.7");
@@ -215,11 +215,11 @@ TEST_F(StepsTest, AutomaticRetryWaitsTwentySecondsThenSeventyWithoutAsking) {
         return n;
     };
     w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return w.g.STcon == -2 && !w.Timer6.Enabled(); }));
+    ASSERT_TRUE(RunUntil([&] { return w.g.STcon == stcon::kResume && !w.Timer6.Enabled(); }));
     EXPECT_EQ(ticksToWake(), 2);
     for (int round = 0; round < 2; ++round) {
         w.Timer6.Tick();
-        EXPECT_EQ(w.g.STcon, -2);
+        EXPECT_EQ(w.g.STcon, stcon::kResume);
         EXPECT_EQ(ticksToWake(), 7);
     }
     EXPECT_EQ(lookups, 3);
@@ -245,10 +245,10 @@ TEST_F(StepsTest, StopDuringTheFetchReturnsToIdleAndLaterTicksChangeNothing) {
     web.hold = true;
     Answer({});
     w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == 3; }));
+    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == stprg::kReadingPage; }));
     w.conn.Command2Click();
     EXPECT_EQ(form1Texts, std::vector<QString>{QStringLiteral("Confermi interruzione ?")});
-    EXPECT_EQ(w.g.STprg, 0);
+    EXPECT_EQ(w.g.STprg, stprg::kIdle);
     EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
     const std::string page = CeptPage();
     EXPECT_EQ(page.find("Collegamento"), std::string::npos);
@@ -257,7 +257,7 @@ TEST_F(StepsTest, StopDuringTheFetchReturnsToIdleAndLaterTicksChangeNothing) {
     w.Timer3.Tick();
     w.Timer7.Tick();
     Settle(30);
-    EXPECT_EQ(w.g.STprg, 0);
+    EXPECT_EQ(w.g.STprg, stprg::kIdle);
     EXPECT_EQ(web.server.Accepted(), 1u);
     EXPECT_EQ(board.server.Accepted(), 0u);
     EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form1"});
@@ -268,7 +268,7 @@ TEST_F(StepsTest, FailureWhileTheConfirmationIsOpenTakesItsPlace) {
     TTY& w = Start();
     web.hold = true;
     w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == 3; }));
+    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == stprg::kReadingPage; }));
     bool form1Hidden = false;
     answer = [&](QDialog& d) {
         if (auto* f1 = qobject_cast<Form1*>(&d)) {
@@ -325,7 +325,7 @@ TEST_F(StepsTest, NoFirstScreenInTimeFallsBackToTxtThenFails) {
         w.conn.boardPort = mute.server.Port();
         Answer({"Abbandona"});
         w.conn.Command2Click();
-        ASSERT_TRUE(RunUntil([&] { return w.g.STprg == 4 && !w.Timer6.Enabled(); }));
+        ASSERT_TRUE(RunUntil([&] { return w.g.STprg == stprg::kFirstScreen && !w.Timer6.Enabled(); }));
         EXPECT_EQ(w.conn.Caption(), "&Stop");
         Timer& t = w.*dog.timer;
         for (int i = 0; i < dog.ticks - 1; ++i) t.Tick();
@@ -346,12 +346,12 @@ TEST_F(StepsTest, EndlessPageKeepsAtMost64KBAndFallsBack) {
     TTY& w = Start();
     web.hold = true;
     w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == 3; }));
+    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == stprg::kReadingPage; }));
     web.hold = false;  // the txt copy is answered
     const std::string chunk = "127.0.0.1 " + std::string(16374, 'x');
-    for (int i = 0; i < 64 && w.g.STprg == 3; ++i) {
+    for (int i = 0; i < 64 && w.g.STprg == stprg::kReadingPage; ++i) {
         web.server.Send(0, chunk);
-        RunUntil([&] { return w.conn.boardAddress.size() >= std::min<size_t>((i + 1) * chunk.size(), Connection::kMaxPageText) || w.g.STprg != 3; }, 1000);
+        RunUntil([&] { return w.conn.boardAddress.size() >= std::min<size_t>((i + 1) * chunk.size(), Connection::kMaxPageText) || w.g.STprg != stprg::kReadingPage; }, 1000);
         ASSERT_LE(w.conn.boardAddress.size(), Connection::kMaxPageText);
     }
     ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 2; }));
@@ -365,7 +365,7 @@ TEST_F(StepsTest, AbandonedDuringTheLookupStaysIdle) {
     bool barDisabled = false;
     w.conn.IPPort1.SetForwardLookup([&](const std::string&, IPPort::LookupDone done) {
         barDisabled = !w.Command2->isEnabled() && !w.command1->isEnabled() && !w.command6->isEnabled();
-        EXPECT_EQ(w.g.STprg, 5);
+        EXPECT_EQ(w.g.STprg, stprg::kLookup);
         // A click on the disabled bar is not taken.
         QTest::mouseClick(w.Command2, Qt::LeftButton);
         QTest::mouseClick(w.command1, Qt::LeftButton);
