@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -31,7 +32,7 @@ class Form6;
 class Form12;
 class Form13;
 
-class TTY : public QWidget, public DecoderHost, public DialogHost, public LayoutHost {
+class TTY : public QWidget, public DecoderHost, public DialogHost, public LayoutHost, public ConnectionHost {
     Q_OBJECT
 public:
     explicit TTY(ProgramFiles files, QWidget* parent = nullptr);
@@ -43,7 +44,7 @@ public:
     // Shut-down; calls the exit function (the process ends) unless tests replaced it.
     void ExitProgram() override;
     // The repaint handler; runs when the window is invalidated, never inside paintEvent.
-    void Repaint();
+    void Repaint() override;
     // Asks for a repaint: coalesced into one call from the event loop.
     void Invalidate() override;
 
@@ -80,10 +81,10 @@ public:
     Gdi& Dc() override { return *dcOverride_; }
     bool IsMinimized() const override;
     void Beep() override;
-    void SetScreen() override;
+    void SetScreen() override;  // also the dialogs' and the connection's
     void SetTimer1(bool enabled) override { Timer1.SetEnabled(enabled); }
     bool Timer1Enabled() const override { return Timer1.Enabled(); }
-    // DialogHost
+    // DialogHost (the three timers also the ConnectionHost's)
     QWidget* Window() override { return this; }
     Connection& Conn() override { return conn; }
     Timer& KeepAliveTimer() override { return Timer2; }
@@ -108,6 +109,23 @@ public:
     void ShowStatusLine(const std::string& text, QRgb background) override;
     bool SendSwitchRequest(int16_t emulation) override;
     void DropConnection() override;
+
+    // ConnectionHost (connection_host.cpp)
+    Timer& WaitTimer() override { return Timer3; }
+    Timer& WatchdogTimer() override { return Timer7; }
+    void SetCommand2Caption(const std::string& caption) override;
+    void SetTopBarEnabled(bool on) override;
+    void SetSoftKeysConnected(bool connected, int last) override;
+    void WriteDecoder(std::string text) override;
+    void ShowWelcome() override;
+    void NotificationStep(const std::string& text) override;
+    void BringToFront() override;
+    bool Tracing() const override { return g.debugMode > 0; }
+    void Trace(const std::string& line) override { DebugTrace(line); }
+    void ShowForm1() override;
+    void HideForm1() override;
+    void ShowForm3() override;
+    void ShowForm7() override;
 
     // Tests may route drawing through a recording context.
     void SetDcOverride(Gdi* dc) { dcOverride_ = dc ? dc : &dc_; }
@@ -134,7 +152,7 @@ public:
     ConfigTexts config;
     Cept cept{*this};
     Vt100 vt{*this};
-    Connection conn{*this};
+    Connection conn{*this, g};
     Keyboard keys{*this};
     Notifier notify{*this};
 
@@ -193,6 +211,8 @@ private:
     std::unique_ptr<Form6> form6_;
     std::unique_ptr<Form12> form12_;
     Form13* form13_ = nullptr;
+    QObject* clickGuard_ = nullptr;  // on the top bar once it was first disabled
+    QPointer<QWidget> form1_;        // the open Form1, if any
 };
 
 }  // namespace zuduze

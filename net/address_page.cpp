@@ -2,7 +2,6 @@
 // and reader, judging the page (html, then txt), the reverse lookup and the board connect.
 #include <algorithm>
 
-#include "app/inet.h"
 #include "net/connection.h"
 #include "screen/screen_config.h"
 #include "core/old_runtime.h"
@@ -34,16 +33,16 @@ void SplitAddressHost(const std::string& setting, std::string* host, int32_t* po
 }
 
 bool Connection::Step1LookUpWebHost() {
-    Globals& g = w_.g;
+    Globals& g = g_;
     g.localDisconnect = 0;
     g.STprg = stprg::kLookup;
     IPPort1.SetConnected(false);
-    SetTopBarEnabled(false);
+    host_.SetTopBarEnabled(false);
     std::string host;
     int32_t port = kWebPort;
     SplitAddressHost(addressHost, &host, &port);
     IPPort1.SetHostName(host);  // blocks until the lookup ends
-    SetTopBarEnabled(true);
+    host_.SetTopBarEnabled(true);
     // Abandoned during the lookup: the caption already reads "&Conn" again.
     if (g.STprg == stprg::kIdle) return true;
     SetCaption("&Stop");
@@ -57,33 +56,33 @@ bool Connection::Step1LookUpWebHost() {
     IPPort1.SetConnected(true);
     g.STcon = stcon::kWebHostConnected;
     watchdogTicks = 5;
-    w_.Timer7.SetEnabled(true);
+    host_.WatchdogTimer().SetEnabled(true);
     waitTicks = 9;
-    w_.Timer3.SetEnabled(true);
+    host_.WaitTimer().SetEnabled(true);
     return true;
 }
 
 bool Connection::Step3RequestPage() {
-    Globals& g = w_.g;
+    Globals& g = g_;
     g.STprg = stprg::kReadingPage;
     boardAddress.clear();
     waitTicks = 9;
-    w_.Timer3.SetEnabled(true);
+    host_.WaitTimer().SetEnabled(true);
     g.STcon = stcon::kJudgePage;
     if (Tracing()) Trace("T6 GET ip " + addressPageExt);
     const int err = IPPort1.SetDataToSend(kRequestPath + addressPageExt + "\n\n");
     if (err != 0) {
         StepError(err);
         // No page can come on a broken line: judge it now.
-        w_.Timer6.SetEnabled(true);
+        host_.StepTimer().SetEnabled(true);
     }
     watchdogTicks = 5;
-    w_.Timer7.SetEnabled(true);
+    host_.WatchdogTimer().SetEnabled(true);
     return true;
 }
 
 bool Connection::Step4JudgePage() {
-    Globals& g = w_.g;
+    Globals& g = g_;
     IPPort1.SetConnected(false);
     if (g.STprg == stprg::kIdle) return true;
     if (Tracing()) Trace("T6  IP [" + boardAddress + "]");
@@ -106,15 +105,15 @@ bool Connection::Step4JudgePage() {
 }
 
 bool Connection::Step5ConnectBoard() {
-    Globals& g = w_.g;
+    Globals& g = g_;
     g.STprg = stprg::kLookup;
     IPPort1.SetConnected(false);
-    SetTopBarEnabled(false);
+    host_.SetTopBarEnabled(false);
     if (Tracing()) Trace("T6  RNS");
     // Only a literal dotted address is used; a name read off the page is never resolved.
     IPPort1.SetHostAddress(boardAddress);  // blocks until the reverse lookup ends
     if (Tracing()) Trace("T6  RNS reply [" + IPPort1.HostName() + "]");
-    SetTopBarEnabled(true);
+    host_.SetTopBarEnabled(true);
     if (g.STprg == stprg::kIdle) return true;
     SetCaption("&Stop");
     g.STprg = stprg::kConnecting;
@@ -126,15 +125,15 @@ bool Connection::Step5ConnectBoard() {
     IPPort1.SetConnected(true);
     if (Tracing()) Trace("T6  chiamata a [" + boardAddress + "]");
     waitTicks = 9;
-    w_.Timer3.SetEnabled(true);
+    host_.WaitTimer().SetEnabled(true);
     watchdogTicks = 5;
-    w_.Timer7.SetEnabled(true);
+    host_.WatchdogTimer().SetEnabled(true);
     g.STcon = stcon::kBoardConnected;
     return true;
 }
 
 void Connection::AddressPageReader(const std::string& text) {
-    Globals& g = w_.g;
+    Globals& g = g_;
     // An address page is a few bytes; past the cap the text is not one, and
     // it is judged at once instead of growing until the watchdog.
     const size_t room = kMaxPageText - std::min(kMaxPageText, boardAddress.size());
@@ -146,10 +145,10 @@ void Connection::AddressPageReader(const std::string& text) {
         // The marker and the one character before it go, with all after them.
         if (p >= 1) boardAddress.resize(p - 1);
         g.STprg = stprg::kConnecting;
-        w_.Timer6.SetEnabled(true);
+        host_.StepTimer().SetEnabled(true);
     } else if (overflow) {
         g.STprg = stprg::kConnecting;
-        w_.Timer6.SetEnabled(true);
+        host_.StepTimer().SetEnabled(true);
     }
     g.scanBuffer.clear();
     switchRemainder.clear();

@@ -2,21 +2,19 @@
 // machine of Timer6 with its watchdogs, and the address discovery.
 #pragma once
 
-#include <QPointer>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
+#include "core/state.h"
+#include "net/connection_host.h"
 #include "net/ipport.h"
 
 namespace zuduze {
 
-class TTY;
-class Form1;
-
 class Connection {
 public:
-    explicit Connection(TTY& w);
+    Connection(ConnectionHost& host, Globals& g);
     ~Connection();
 
     // Data path
@@ -76,17 +74,11 @@ private:
     // connection.cpp
     void OnConnected(int16_t status, const std::string& description);
     void OnDisconnected();
-    void SetTopBarEnabled(bool on);
-    void SetSoftKeysConnected(bool connected, int last);
-    void ShowForm1();
-    void ShowForm3();
-    void ShowForm7();
-    bool Tracing() const;
-    void Trace(const std::string& line);
+    bool Tracing() const { return host_.Tracing(); }
+    void Trace(const std::string& line) { host_.Trace(line); }
     // data_path.cpp
     bool Handshake(std::string& text);
     bool PendingSwitch(std::string& text);
-    void WriteDecoder(std::string text);
     void WriteBottomRow(const std::string& prestel, const std::string& vt100);
     // steps.cpp
     bool RunStep();
@@ -98,11 +90,9 @@ private:
     bool Step5ConnectBoard();
     void AddressPageReader(const std::string& text);
 
-    TTY& w_;
-    QObject* clickGuard_;  // owned by the window
-    bool guarded_ = false;
+    ConnectionHost& host_;
+    Globals& g_;
     std::string caption_ = "&Conn";
-    QPointer<Form1> form1_;
     bool inTick_ = false;
     std::string earlyBoardText_;  // board text that came before step 6 ran
 };

@@ -2,9 +2,7 @@
 // handshake, decoders), a pending emulation change, and the two ways of sending.
 #include <exception>
 
-#include "app/inet.h"
 #include "net/connection.h"
-#include "screen/canvas.h"
 #include "screen/screen_config.h"
 
 namespace zuduze {
@@ -22,7 +20,7 @@ void KeepTail(std::string& s, size_t limit) {
 }  // namespace
 
 void Connection::DataArrival(std::string text) {
-    Globals& g = w_.g;
+    Globals& g = g_;
     // Received bytes are outside input: nothing in them may end the program.
     try {
         switch (g.STprg) {
@@ -45,14 +43,14 @@ void Connection::DataArrival(std::string text) {
             default:
                 return;
         }
-        w_.Timer5.SetEnabled(false);
+        host_.AnswerTimer().SetEnabled(false);
         if (g.sendTextStop == 1) g.sendTextStop = 0;
         if (!g.nextgraf.empty() && !PendingSwitch(text)) return;
         for (;;) {
-            w_.notify.NotificationStep(text);
-            WriteDecoder(std::move(text));
+            host_.NotificationStep(text);
+            host_.WriteDecoder(std::move(text));
             if (switchRemainder.empty()) return;
-            setscreen(w_);
+            host_.SetScreen();
             text = std::move(switchRemainder);
             switchRemainder.clear();
         }
@@ -63,7 +61,7 @@ void Connection::DataArrival(std::string text) {
 
 // State 4: false while the first screen is still awaited.
 bool Connection::Handshake(std::string& text) {
-    Globals& g = w_.g;
+    Globals& g = g_;
     const size_t before = g.scanBuffer.size();
     g.scanBuffer += text;
     const size_t ffcr = g.scanBuffer.find("\f\r");
@@ -72,7 +70,7 @@ bool Connection::Handshake(std::string& text) {
             // FF and CR in different blocks: the screen still starts with its FF.
             if (ffcr < before) text = g.scanBuffer.substr(ffcr);
             g.scanBuffer.clear();
-            w_.Timer6.SetEnabled(true);
+            host_.StepTimer().SetEnabled(true);
             g.STprg = stprg::kOpen;
             return true;
         }
@@ -80,7 +78,7 @@ bool Connection::Handshake(std::string& text) {
         waitTicks = 9;
         // A failed answer is left to the watchdogs.
         SendAtOnce("as8\r");
-        g.nextgraf = BuildScreenConfig(g, w_.WindowFontSize());
+        g.nextgraf = BuildScreenConfig(g, host_.WindowFontSize());
         return false;
     }
     const size_t p = g.scanBuffer.find(kAnsiClear);
@@ -88,7 +86,7 @@ bool Connection::Handshake(std::string& text) {
         KeepTail(g.scanBuffer, kMaxHeldText);
         return false;
     }
-    w_.Timer6.SetEnabled(true);
+    host_.StepTimer().SetEnabled(true);
     g.STprg = stprg::kOpen;
     const size_t d = p == 0 ? std::string::npos : g.scanBuffer.rfind(kDC4, p - 1);
     text = d == std::string::npos ? std::move(g.scanBuffer) : g.scanBuffer.substr(d);
@@ -99,7 +97,7 @@ bool Connection::Handshake(std::string& text) {
 // An emulation change is pending: false while the new emulation's first
 // screen has not arrived (the text is held back in switchRemainder).
 bool Connection::PendingSwitch(std::string& text) {
-    Globals& g = w_.g;
+    Globals& g = g_;
     g.graphicsSwitchSent = 0;
     const int target = g.nextgraf.size() >= 3 ? DigitValue(g.nextgraf[2]) : 0;
     if (target == g.emulation) {
@@ -131,22 +129,14 @@ bool Connection::PendingSwitch(std::string& text) {
     return true;
 }
 
-void Connection::WriteDecoder(std::string text) {
-    int16_t mode = 0;
-    if (w_.g.emulation == 0)
-        w_.cept.CeptWrite(mode, text);
-    else
-        w_.vt.VtWrite(mode, text);
-}
-
 void Connection::WriteBottomRow(const std::string& prestel, const std::string& vt100) {
-    WriteDecoder(w_.g.emulation == 0 ? prestel : vt100);
+    host_.WriteDecoder(g_.emulation == 0 ? prestel : vt100);
 }
 
 void Connection::SendBuffered(const std::string& typed) {
-    Globals& g = w_.g;
+    Globals& g = g_;
     if (g.STprg != stprg::kOpen) return;
-    WriteDecoder(typed);
+    host_.WriteDecoder(typed);
     if (g.STprg != stprg::kOpen) return;
     g.sendBuffer += typed;
     const bool lineEnd = typed.find('\r') != std::string::npos;
@@ -155,12 +145,12 @@ void Connection::SendBuffered(const std::string& typed) {
         err = IPPort1.SetDataToSend(g.sendBuffer);
         g.sendBuffer.clear();
     }
-    if (lineEnd && !w_.Timer5.Enabled()) w_.Timer5.SetEnabled(true);
+    if (lineEnd && !host_.AnswerTimer().Enabled()) host_.AnswerTimer().SetEnabled(true);
     if (err != 0) ForcedDisconnect();
 }
 
 bool Connection::SendAtOnce(const std::string& message, bool appendToBuffer) {
-    Globals& g = w_.g;
+    Globals& g = g_;
     if (appendToBuffer)
         g.sendBuffer += message;
     else
@@ -172,9 +162,9 @@ bool Connection::SendAtOnce(const std::string& message, bool appendToBuffer) {
 
 void Connection::ForcedDisconnect() {
     if (Tracing()) Trace("Disc forzata");
-    w_.g.localDisconnect = 1;
+    g_.localDisconnect = 1;
     Disconnect();
-    ShowForm7();
+    host_.ShowForm7();
 }
 
 }  // namespace zuduze

@@ -2,8 +2,6 @@
 // the open connection, with the failure dialog and the automatic retry.
 #include <exception>
 
-#include "app/inet.h"
-#include "dialogs/form1.h"
 #include "net/connection.h"
 #include "core/old_runtime.h"
 
@@ -19,20 +17,20 @@ bool IsSocketError(int err) {
 }  // namespace
 
 void Connection::StepError(int err) {
-    Globals& g = w_.g;
+    Globals& g = g_;
     if (Tracing()) Trace("T ERR STprg " + Str(g.STprg) + "STcon " + Str(g.STcon) + "err " + Str(err));
     if (IsSocketError(err)) socketFailed = 1;
 }
 
 void Connection::OnTimer6() {
-    Globals& g = w_.g;
+    Globals& g = g_;
     // A tick that comes while a step blocks (a lookup, the failure dialog)
     // must not run steps underneath it.
     if (inTick_) return;
     inTick_ = true;
-    w_.Timer3.SetEnabled(false);
-    w_.Timer6.SetEnabled(false);
-    w_.Timer7.SetEnabled(false);
+    host_.WaitTimer().SetEnabled(false);
+    host_.StepTimer().SetEnabled(false);
+    host_.WatchdogTimer().SetEnabled(false);
     bool first = true;
     for (bool stop = false; !stop; first = false) {
         if (Tracing()) Trace("T6 STprg " + Str(g.STprg) + "STcon " + Str(g.STcon));
@@ -51,7 +49,7 @@ void Connection::OnTimer6() {
 
 // Runs the step named by STcon; true when the tick ends.
 bool Connection::RunStep() {
-    Globals& g = w_.g;
+    Globals& g = g_;
     switch (g.STcon) {
         case stcon::kResume:
             if (g.STprg == stprg::kIdle) return true;
@@ -61,8 +59,8 @@ bool Connection::RunStep() {
             int16_t pause = 6;
             if (autoRetry == 0) {
                 waitTicks = -1;
-                if (form1_) form1_->hide();
-                ShowForm3();
+                host_.HideForm1();
+                host_.ShowForm3();
                 pause = 1;
                 if (waitTicks == 2) autoRetry = 1;
             } else {
@@ -78,9 +76,9 @@ bool Connection::RunStep() {
                     return false;
                 case 2:
                     waitTicks = pause;
-                    w_.Timer3.SetEnabled(true);
+                    host_.WaitTimer().SetEnabled(true);
                     watchdogTicks = 5;
-                    w_.Timer7.SetEnabled(true);
+                    host_.WatchdogTimer().SetEnabled(true);
                     g.STcon = stcon::kResume;
                     return true;
                 default:
@@ -115,10 +113,10 @@ bool Connection::RunStep() {
             if (socketFailed == 0 && waitTicks != 0 && connectOk) {
                 g.STcon = stcon::kFirstScreen;
                 waitTicks = 9;
-                w_.Timer3.SetEnabled(true);
+                host_.WaitTimer().SetEnabled(true);
                 g.STprg = stprg::kFirstScreen;
                 watchdogTicks = 5;
-                w_.Timer7.SetEnabled(true);
+                host_.WatchdogTimer().SetEnabled(true);
                 if (!earlyBoardText_.empty()) DataArrival(std::move(earlyBoardText_));
                 earlyBoardText_.clear();
                 return true;
@@ -138,15 +136,10 @@ bool Connection::RunStep() {
                 return true;
             }
             if (g.STprg == stprg::kOpen) {
-                SetSoftKeysConnected(true, 8);
+                host_.SetSoftKeysConnected(true, 8);
                 SetCaption("&Disc");
-                if (w_.isMinimized() || w_.isMaximized()) {
-                    w_.showNormal();
-                } else {
-                    w_.raise();
-                    w_.activateWindow();
-                }
-                w_.Timer2.SetEnabled(true);
+                host_.BringToFront();
+                host_.KeepAliveTimer().SetEnabled(true);
                 g.sendBuffer.clear();
                 g.STcon = stcon::kOpen;
                 return true;
