@@ -52,7 +52,8 @@ public:
     IPPort IPPort1;
 
     // State of the connection sequence.
-    int16_t waitTicks = 0;      // Timer3 countdown; Form3 leaves its answer here (0, 1, 2)
+    int16_t waitTicks = 0;      // Timer3 countdown; Form3 leaves its answer here
+    static constexpr int16_t kAnswerAbandon = 0, kAnswerRetry = 1, kAnswerAutomatic = 2;
     int16_t watchdogTicks = 0;  // Timer7 countdown
     bool connectOk = false;     // the last connected event reported status 0
     int16_t socketFailed = 0;
@@ -80,9 +81,16 @@ private:
     bool Handshake(std::string& text);
     bool PendingSwitch(std::string& text);
     void WriteBottomRow(const std::string& prestel, const std::string& vt100);
-    // steps.cpp
+    // steps.cpp: one function per step; each is true when the tick ends.
     bool RunStep();
     void StepError(int err);
+    bool ClosedWhenIdle();
+    bool StepResume();
+    bool StepFailed();
+    bool StepStart();
+    bool Step2WebHostConnected();
+    bool Step6BoardConnected();
+    bool Step7FirstScreen();
     // address_page.cpp
     bool Step1LookUpWebHost();
     bool Step3RequestPage();

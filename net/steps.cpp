@@ -49,115 +49,131 @@ void Connection::OnTimer6() {
 
 // Runs the step named by STcon; true when the tick ends.
 bool Connection::RunStep() {
-    Globals& g = g_;
-    switch (g.STcon) {
-        case stcon::kResume:
-            if (g.STprg == stprg::kIdle) return true;
-            g.STcon = stcon::kLookUpWebHost;
-            return false;
-        case stcon::kFailed: {
-            int16_t pause = 6;
-            if (autoRetry == 0) {
-                waitTicks = -1;
-                host_.HideForm1();
-                host_.ShowForm3();
-                pause = 1;
-                if (waitTicks == 2) autoRetry = 1;
-            } else {
-                waitTicks = 2;
-            }
-            switch (waitTicks) {
-                case 0:
-                    Disconnect();
-                    return true;
-                case 1:
-                    autoRetry = 0;
-                    g.STcon = stcon::kLookUpWebHost;
-                    return false;
-                case 2:
-                    waitTicks = pause;
-                    host_.WaitTimer().SetEnabled(true);
-                    watchdogTicks = 5;
-                    host_.WatchdogTimer().SetEnabled(true);
-                    g.STcon = stcon::kResume;
-                    return true;
-                default:
-                    return false;  // closed without an answer: asked again
-            }
-        }
-        case stcon::kStart:
-            addressPageExt = "html";
-            autoRetry = 0;
-            g.STcon = stcon::kLookUpWebHost;
-            return false;
-        case stcon::kLookUpWebHost:
-            return Step1LookUpWebHost();
-        case stcon::kWebHostConnected:
-            if (g.STprg == stprg::kIdle) {
-                IPPort1.SetConnected(false);
-                return true;
-            }
-            g.STcon = waitTicks != 0 ? stcon::kRequestPage : stcon::kFailed;
-            return false;
-        case stcon::kRequestPage:
-            return Step3RequestPage();
-        case stcon::kJudgePage:
-            return Step4JudgePage();
-        case stcon::kConnectBoard:
-            return Step5ConnectBoard();
-        case stcon::kBoardConnected:
-            if (g.STprg == stprg::kIdle) {
-                IPPort1.SetConnected(false);
-                return true;
-            }
-            if (socketFailed == 0 && waitTicks != 0 && connectOk) {
-                g.STcon = stcon::kFirstScreen;
-                waitTicks = 9;
-                host_.WaitTimer().SetEnabled(true);
-                g.STprg = stprg::kFirstScreen;
-                watchdogTicks = 5;
-                host_.WatchdogTimer().SetEnabled(true);
-                if (!earlyBoardText_.empty()) DataArrival(std::move(earlyBoardText_));
-                earlyBoardText_.clear();
-                return true;
-            }
-            earlyBoardText_.clear();
-            IPPort1.SetConnected(false);
-            if (addressPageExt == "html") {
-                addressPageExt = "txt";
-                g.STcon = stcon::kLookUpWebHost;
-            } else {
-                g.STcon = stcon::kFailed;
-            }
-            return false;
-        case stcon::kFirstScreen:
-            if (g.STprg == stprg::kIdle) {
-                IPPort1.SetConnected(false);
-                return true;
-            }
-            if (g.STprg == stprg::kOpen) {
-                host_.SetSoftKeysConnected(true, 8);
-                SetCaption("&Disc");
-                host_.BringToFront();
-                host_.KeepAliveTimer().SetEnabled(true);
-                g.sendBuffer.clear();
-                g.STcon = stcon::kOpen;
-                return true;
-            }
-            IPPort1.SetConnected(false);
-            if (addressPageExt == "txt") {
-                g.STcon = stcon::kFailed;
-            } else {
-                addressPageExt = "txt";
-                g.STcon = stcon::kLookUpWebHost;
-            }
-            return false;
-        case stcon::kOpen:
-            return true;
+    switch (g_.STcon) {
+        case stcon::kResume: return StepResume();
+        case stcon::kFailed: return StepFailed();
+        case stcon::kStart: return StepStart();
+        case stcon::kLookUpWebHost: return Step1LookUpWebHost();
+        case stcon::kWebHostConnected: return Step2WebHostConnected();
+        case stcon::kRequestPage: return Step3RequestPage();
+        case stcon::kJudgePage: return Step4JudgePage();
+        case stcon::kConnectBoard: return Step5ConnectBoard();
+        case stcon::kBoardConnected: return Step6BoardConnected();
+        case stcon::kFirstScreen: return Step7FirstScreen();
+        case stcon::kOpen: return true;
         default:
-            g.STcon = stcon::kFailed;
+            g_.STcon = stcon::kFailed;
             return false;
     }
+}
+
+// "&Stop" while a step waited: the socket goes and the tick ends.
+bool Connection::ClosedWhenIdle() {
+    if (g_.STprg != stprg::kIdle) return false;
+    IPPort1.SetConnected(false);
+    return true;
+}
+
+// After an automatic wait.
+bool Connection::StepResume() {
+    if (g_.STprg == stprg::kIdle) return true;
+    g_.STcon = stcon::kLookUpWebHost;
+    return false;
+}
+
+// The attempt failed: ask, unless the user chose to retry by itself.
+bool Connection::StepFailed() {
+    int16_t pause = 6;
+    if (autoRetry == 0) {
+        waitTicks = -1;
+        host_.HideForm1();
+        host_.ShowForm3();
+        pause = 1;
+        if (waitTicks == kAnswerAutomatic) autoRetry = 1;
+    } else {
+        waitTicks = kAnswerAutomatic;
+    }
+    switch (waitTicks) {
+        case kAnswerAbandon:
+            Disconnect();
+            return true;
+        case kAnswerRetry:
+            autoRetry = 0;
+            g_.STcon = stcon::kLookUpWebHost;
+            return false;
+        case kAnswerAutomatic:
+            waitTicks = pause;
+            host_.WaitTimer().SetEnabled(true);
+            watchdogTicks = 5;
+            host_.WatchdogTimer().SetEnabled(true);
+            g_.STcon = stcon::kResume;
+            return true;
+        default:
+            return false;  // closed without an answer: asked again
+    }
+}
+
+bool Connection::StepStart() {
+    addressPageExt = "html";
+    autoRetry = 0;
+    g_.STcon = stcon::kLookUpWebHost;
+    return false;
+}
+
+// The web host's connect ended (a failed one left waitTicks at 0).
+bool Connection::Step2WebHostConnected() {
+    if (ClosedWhenIdle()) return true;
+    g_.STcon = waitTicks != 0 ? stcon::kRequestPage : stcon::kFailed;
+    return false;
+}
+
+// The board's connect ended: wait for its first screen, or try the other page.
+bool Connection::Step6BoardConnected() {
+    Globals& g = g_;
+    if (ClosedWhenIdle()) return true;
+    if (socketFailed == 0 && waitTicks != 0 && connectOk) {
+        g.STcon = stcon::kFirstScreen;
+        waitTicks = 9;
+        host_.WaitTimer().SetEnabled(true);
+        g.STprg = stprg::kFirstScreen;
+        watchdogTicks = 5;
+        host_.WatchdogTimer().SetEnabled(true);
+        if (!earlyBoardText_.empty()) DataArrival(std::move(earlyBoardText_));
+        earlyBoardText_.clear();
+        return true;
+    }
+    earlyBoardText_.clear();
+    IPPort1.SetConnected(false);
+    if (addressPageExt == "html") {
+        addressPageExt = "txt";
+        g.STcon = stcon::kLookUpWebHost;
+    } else {
+        g.STcon = stcon::kFailed;
+    }
+    return false;
+}
+
+// Woken by the handshake (the line is open) or by a watchdog (no first screen).
+bool Connection::Step7FirstScreen() {
+    Globals& g = g_;
+    if (ClosedWhenIdle()) return true;
+    if (g.STprg == stprg::kOpen) {
+        host_.SetSoftKeysConnected(true, 8);
+        SetCaption("&Disc");
+        host_.BringToFront();
+        host_.KeepAliveTimer().SetEnabled(true);
+        g.sendBuffer.clear();
+        g.STcon = stcon::kOpen;
+        return true;
+    }
+    IPPort1.SetConnected(false);
+    if (addressPageExt == "txt") {
+        g.STcon = stcon::kFailed;
+    } else {
+        addressPageExt = "txt";
+        g.STcon = stcon::kLookUpWebHost;
+    }
+    return false;
 }
 
 }  // namespace zuduze
