@@ -1,7 +1,7 @@
 // The connection's speed on loopback: "&Conn" to the open line against the
-// demo board (the step machine's own 10 ms ticks included), and 10 MB of board
-// output from the socket to the screen in each emulation, against the same
-// bytes handed to the decoder alone.
+// demo board (the step machine's own 10 ms ticks included, over a host without
+// a window), and 10 MB of board output from the socket to the screen in each
+// emulation, against the same bytes handed to the decoder alone.
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -21,6 +21,7 @@
 
 #include "app/inet.h"
 #include "dialogs/modal.h"
+#include "tests/fake_connection_host.h"
 
 namespace {
 
@@ -90,24 +91,24 @@ void BM_ConnToOpen(benchmark::State& state) {
         state.SkipWithError("demo board not available");
         return;
     }
-    Window win;
-    TTY& w = *win.w;
-    w.conn.addressHost = "127.0.0.1:" + std::to_string(board.pagePort);
-    w.conn.boardPort = board.boardPort;
+    // The connection alone: its host draws nothing and answers no dialog.
+    zuduze::test::FakeConnectionHost h;
+    h.conn.addressHost = "127.0.0.1:" + std::to_string(board.pagePort);
+    h.conn.boardPort = board.boardPort;
     for (auto _ : state) {
         QElapsedTimer t;
         t.start();
-        w.conn.Command2Click();
-        while (w.g.STprg != stprg::kOpen && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        h.conn.Command2Click();
+        while (h.g.STprg != stprg::kOpen && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-        if (w.g.STprg != stprg::kOpen) {
+        if (h.g.STprg != stprg::kOpen) {
             state.SkipWithError("no connection");
             break;
         }
         // Step 7 finishes the opening before the next round.
-        while (w.g.STcon != stcon::kOpen && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        w.g.localDisconnect = 1;
-        w.conn.Disconnect();
+        while (h.g.STcon != stcon::kOpen && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        h.g.localDisconnect = 1;
+        h.conn.Disconnect();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
 }

@@ -30,7 +30,7 @@ TEST(AddressHost, HostAndPortOfTheSetting) {
     }
 }
 
-using AddressTest = ConnTest;
+using AddressTest = HostTest;
 
 TEST_F(AddressTest, ReaderKeepsTheTextBeforeTheMarkerLessOneCharacter) {
     struct Case {
@@ -47,37 +47,38 @@ TEST_F(AddressTest, ReaderKeepsTheTextBeforeTheMarkerLessOneCharacter) {
         {{"*EOF*"}, "*EOF*", true},  // the marker first: nothing is cut
         {{"127.0.0.1\n"}, "127.0.0.1\n", false},
     };
-    TTY& w = Start();
+    FakeConnectionHost& h = Start();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocks.front());
-        w.conn.boardAddress.clear();
-        w.g.STprg = stprg::kReadingPage;
-        w.Timer6.SetEnabled(false);
+        h.conn.boardAddress.clear();
+        h.g.STprg = stprg::kReadingPage;
+        h.timer6.SetEnabled(false);
         for (const std::string& b : c.blocks) {
-            w.g.scanBuffer = "prima";
-            w.conn.switchRemainder = "resto";
-            w.conn.DataArrival(b);
-            EXPECT_TRUE(w.g.scanBuffer.empty());
-            EXPECT_TRUE(w.conn.switchRemainder.empty());
+            h.g.scanBuffer = "prima";
+            h.conn.switchRemainder = "resto";
+            h.conn.DataArrival(b);
+            EXPECT_TRUE(h.g.scanBuffer.empty());
+            EXPECT_TRUE(h.conn.switchRemainder.empty());
         }
-        EXPECT_EQ(w.conn.boardAddress, c.address);
-        EXPECT_EQ(w.g.STprg, c.complete ? stprg::kConnecting : stprg::kReadingPage);
-        EXPECT_EQ(w.Timer6.Enabled(), c.complete);
+        EXPECT_EQ(h.conn.boardAddress, c.address);
+        EXPECT_EQ(h.g.STprg, c.complete ? stprg::kConnecting : stprg::kReadingPage);
+        EXPECT_EQ(h.timer6.Enabled(), c.complete);
     }
+    EXPECT_TRUE(h.writes.empty()) << "page text never reaches a decoder";
 }
 
 TEST_F(AddressTest, PageTextStopsAt64KB) {
-    TTY& w = Start();
-    w.g.STprg = stprg::kReadingPage;
+    FakeConnectionHost& h = Start();
+    h.g.STprg = stprg::kReadingPage;
     const std::string block(10000, '7');
-    for (int i = 0; i < 6; ++i) w.conn.DataArrival(block);
-    EXPECT_EQ(w.g.STprg, stprg::kReadingPage);
-    w.conn.DataArrival(block + "\n*EOF*");
-    EXPECT_EQ(w.conn.boardAddress.size(), Connection::kMaxPageText);
-    EXPECT_EQ(w.g.STprg, stprg::kConnecting) << "judged at once, without the marker";
-    EXPECT_TRUE(w.Timer6.Enabled());
-    w.conn.DataArrival(block);
-    EXPECT_EQ(w.conn.boardAddress.size(), Connection::kMaxPageText) << "later text is dropped";
+    for (int i = 0; i < 6; ++i) h.conn.DataArrival(block);
+    EXPECT_EQ(h.g.STprg, stprg::kReadingPage);
+    h.conn.DataArrival(block + "\n*EOF*");
+    EXPECT_EQ(h.conn.boardAddress.size(), Connection::kMaxPageText);
+    EXPECT_EQ(h.g.STprg, stprg::kConnecting) << "judged at once, without the marker";
+    EXPECT_TRUE(h.timer6.Enabled());
+    h.conn.DataArrival(block);
+    EXPECT_EQ(h.conn.boardAddress.size(), Connection::kMaxPageText) << "later text is dropped";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace {
 const std::string kPrestelScreen = "giunk\x0c\rZUDUZE Centro Servizi\r\n\x1b" "ARiga due";
 const std::string kAnsiScreen = "ciarpame\x0c\x14\x1b[2J\x1b[1;1HZUDUZE Centro\x1b[2;1HRiga due";
 
+// With the window: the dialogs' places, the widgets and the emulation change.
 class DataPathTest : public ConnTest {
 protected:
     DataPathTest() { board.greeting.clear(); }
@@ -27,9 +28,6 @@ protected:
         OpenLine();
         w.conn.DataArrival(emulation == 0 ? "\x0c" "PAGINA" : "\x1b[2J\x1b[1;1HPAGINA");
         return w;
-    }
-    void Feed(const std::vector<std::string>& blocks) {
-        for (const std::string& b : blocks) tty_->conn.DataArrival(b);
     }
     // Where Form7 was when it came up, and whether it sat centred.
     void WatchForm7() {
@@ -52,6 +50,12 @@ protected:
     bool form7Centred = false;
 };
 
+// Over a fake host: what reaches the decoders, the socket and the timers.
+class DataPathHostTest : public HostTest {
+protected:
+    DataPathHostTest() { board.greeting.clear(); }
+};
+
 // Every way of cutting a stream into two blocks, and one byte per block.
 std::vector<std::vector<std::string>> Splits(const std::string& s) {
     std::vector<std::vector<std::string>> out{{s}};
@@ -62,79 +66,177 @@ std::vector<std::vector<std::string>> Splits(const std::string& s) {
     return out;
 }
 
-TEST_F(DataPathTest, BlocksAreRoutedByTheConnectionState) {
-    TTY& w = Start();
-    const std::string idle = CeptPage();
+TEST_F(DataPathHostTest, BlocksAreRoutedByTheConnectionState) {
+    FakeConnectionHost& h = Start();
     for (int16_t state : {stprg::kIdle, stprg::kConnecting, stprg::kLookup}) {
         SCOPED_TRACE(state);
-        w.g.STprg = state;
-        w.Timer5.SetEnabled(true);
-        w.conn.DataArrival("\x0c" "SCARTATO");
-        EXPECT_EQ(CeptPage(), idle);
-        EXPECT_TRUE(w.Timer5.Enabled());
+        h.g.STprg = state;
+        h.timer5.SetEnabled(true);
+        h.conn.DataArrival("\x0c" "SCARTATO");
+        EXPECT_TRUE(h.writes.empty());
+        EXPECT_TRUE(h.timer5.Enabled());
     }
-    w.g.STprg = stprg::kReadingPage;
-    w.conn.DataArrival("127.0");
-    EXPECT_EQ(w.conn.boardAddress, "127.0");
-    EXPECT_EQ(CeptPage(), idle);
+    h.g.STprg = stprg::kReadingPage;
+    h.conn.DataArrival("127.0");
+    EXPECT_EQ(h.conn.boardAddress, "127.0");
+    EXPECT_TRUE(h.writes.empty());
+    EXPECT_TRUE(h.notified.empty());
 
-    w.g.STprg = stprg::kOpen;
+    h.g.STprg = stprg::kOpen;
     for (int16_t wait : {1, -1}) {
-        w.g.sendTextStop = wait;
-        w.conn.DataArrival("\x0c" "MOSTRATO");
-        EXPECT_EQ(CeptPage().rfind("MOSTRATO", 0), 0u);
-        EXPECT_FALSE(w.Timer5.Enabled());
-        EXPECT_EQ(w.g.sendTextStop, wait == 1 ? 0 : -1) << "a stop request stays";
+        h.g.sendTextStop = wait;
+        h.writes.clear();
+        h.notified.clear();
+        h.conn.DataArrival("\x0c" "MOSTRATO");
+        EXPECT_EQ(h.Written(0), "\x0c" "MOSTRATO");
+        EXPECT_EQ(h.notified, "\x0c" "MOSTRATO");
+        EXPECT_FALSE(h.timer5.Enabled());
+        EXPECT_EQ(h.g.sendTextStop, wait == 1 ? 0 : -1) << "a stop request stays";
     }
 }
 
-TEST_F(DataPathTest, PrestelHandshakeShowsTheSameScreenHoweverTheBlocksFall) {
-    TTY& w = Start(0);
-    std::string reference;
+// Whatever the cut, the decoder gets the whole screen from its FF on, with at
+// most the garbage of the FF's own block before it (the FF clears that).
+TEST_F(DataPathHostTest, PrestelHandshakeShowsTheSameScreenHoweverTheBlocksFall) {
+    FakeConnectionHost& h = Start(0);
+    const std::string screen = kPrestelScreen.substr(kPrestelScreen.find("\x0c\r"));
     for (const auto& blocks : Splits(kPrestelScreen)) {
         SCOPED_TRACE(blocks.size() == 2 ? "cut at " + std::to_string(blocks[0].size()) : std::to_string(blocks.size()));
-        w.cept.CeptReset();
-        w.cept.CeptWelcome(0);
-        w.g.STprg = stprg::kFirstScreen;
-        w.Timer6.SetEnabled(false);
+        h.writes.clear();
+        h.g.STprg = stprg::kFirstScreen;
+        h.timer6.SetEnabled(false);
         Feed(blocks);
-        EXPECT_EQ(w.g.STprg, stprg::kOpen);
-        EXPECT_TRUE(w.Timer6.Enabled()) << "step 7 is woken";
-        EXPECT_TRUE(w.g.scanBuffer.empty());
-        if (reference.empty()) reference = CeptPage();
-        EXPECT_EQ(CeptPage(), reference);
+        EXPECT_EQ(h.g.STprg, stprg::kOpen);
+        EXPECT_TRUE(h.timer6.Enabled()) << "step 7 is woken";
+        EXPECT_TRUE(h.g.scanBuffer.empty());
+        const std::string shown = h.Written(0);
+        EXPECT_TRUE(kPrestelScreen.ends_with(shown) && shown.size() >= screen.size()) << shown;
     }
-    EXPECT_EQ(reference.rfind("ZUDUZE Centro Servizi", 0), 0u) << reference;
-    EXPECT_EQ(reference.find("giunk"), std::string::npos);
 }
 
-TEST_F(DataPathTest, Vt100HandshakeAnswersAs8AndShowsFromTheLastDc4) {
-    TTY& w = Start(1);
+TEST_F(DataPathHostTest, Vt100HandshakeAnswersAs8AndShowsFromTheLastDc4) {
+    FakeConnectionHost& h = Start(1);
     OpenLine();
-    w.g.STprg = stprg::kFirstScreen;
+    h.g.STprg = stprg::kFirstScreen;
     Feed({"\x0c", "\rBENVENUTI in Prestel"});
     ASSERT_TRUE(RunUntil([&] { return board.Last() == "as8\r"; }));
-    EXPECT_EQ(w.g.STprg, stprg::kFirstScreen) << "the ANSI screen is still awaited";
-    EXPECT_EQ(w.g.nextgraf, BuildScreenConfig(w.g, w.WindowFontSize()));
+    EXPECT_EQ(h.g.STprg, stprg::kFirstScreen) << "the ANSI screen is still awaited";
+    EXPECT_EQ(h.g.nextgraf, BuildScreenConfig(h.g, h.fontSize));
+    EXPECT_TRUE(h.writes.empty()) << "the Prestel screen is not shown";
 
-    std::string reference;
+    const std::string screen = kAnsiScreen.substr(kAnsiScreen.rfind('\x14', kAnsiScreen.find("\x1b[2J")));
     for (const auto& blocks : Splits(kAnsiScreen)) {
         SCOPED_TRACE(blocks.size() == 2 ? "cut at " + std::to_string(blocks[0].size()) : std::to_string(blocks.size()));
-        w.vt.VtReset();
-        w.vt.VtWelcome(0);
-        w.g.STprg = stprg::kFirstScreen;
-        w.g.nextgraf = BuildScreenConfig(w.g, w.WindowFontSize());
+        h.writes.clear();
+        h.g.STprg = stprg::kFirstScreen;
+        h.g.nextgraf = BuildScreenConfig(h.g, h.fontSize);
         Feed(blocks);
-        EXPECT_EQ(w.g.STprg, stprg::kOpen);
-        EXPECT_TRUE(w.g.nextgraf.empty()) << "the emulation stays: nothing is pending";
-        EXPECT_EQ(w.g.emulation, 1);
-        if (reference.empty()) reference = VtPage();
-        EXPECT_EQ(VtPage(), reference);
+        EXPECT_EQ(h.g.STprg, stprg::kOpen);
+        EXPECT_TRUE(h.g.nextgraf.empty()) << "the emulation stays: nothing is pending";
+        EXPECT_EQ(h.g.emulation, 1);
+        EXPECT_EQ(h.Written(1), screen);
     }
-    EXPECT_EQ(reference.rfind("ZUDUZE Centro", 0), 0u);
-    EXPECT_EQ(reference.find("ciarpame"), std::string::npos);
+    EXPECT_EQ(h.setscreens, 0);
     Settle(50);
     EXPECT_EQ(board.Last(), "as8\r") << "one answer for one Prestel screen";
+}
+
+TEST_F(DataPathHostTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
+    std::mt19937 rng(7);
+    std::string noise(8192, ' ');
+    auto refill = [&] {
+        for (char& ch : noise) {
+            ch = static_cast<char>(rng());
+            if (ch == '\x0c' || ch == '\x1b') ch = 'x';
+        }
+    };
+    FakeConnectionHost& h = Start(0);
+    h.g.STprg = stprg::kFirstScreen;
+    for (int i = 0; i < 256; ++i) {
+        refill();
+        h.conn.DataArrival(noise);
+        ASSERT_LE(h.g.scanBuffer.size(), Connection::kMaxHeldText);
+    }
+    EXPECT_EQ(h.g.STprg, stprg::kFirstScreen);
+    h.conn.DataArrival("\x0c\rPRIMA");
+    EXPECT_EQ(h.g.STprg, stprg::kOpen);
+
+    h.g.nextgraf = BuildScreenConfig(h.g, h.fontSize);
+    h.g.nextgraf[2] = '1';
+    h.writes.clear();
+    for (int i = 0; i < 256; ++i) {
+        refill();
+        h.conn.DataArrival(noise);
+        ASSERT_LE(h.conn.switchRemainder.size(), Connection::kMaxHeldText);
+    }
+    EXPECT_EQ(h.g.emulation, 0);
+    EXPECT_TRUE(h.writes.empty()) << "held back, not shown";
+    const std::string first = "\x14\x1b[2J\x1b[1;1HDOPO";
+    h.conn.DataArrival(first);
+    EXPECT_EQ(h.g.emulation, 1);
+    EXPECT_EQ(h.setscreens, 1);
+    const std::string shown = h.Written(1);
+    EXPECT_TRUE(shown.ends_with(first) && shown.front() == '\x14');
+    EXPECT_TRUE(h.conn.switchRemainder.empty());
+}
+
+TEST_F(DataPathHostTest, TypedTextIsEchoedAndSentByLinesOrIn512s) {
+    FakeConnectionHost& h = Start(0);
+    h.conn.SendBuffered("abc\r");
+    EXPECT_TRUE(h.writes.empty()) << "nothing is echoed while not connected";
+    EXPECT_TRUE(h.g.sendBuffer.empty());
+    EXPECT_FALSE(h.timer5.Enabled());
+
+    OpenLine();
+    for (const char* k : {"a", "b", "c"}) h.conn.SendBuffered(k);
+    Settle(30);
+    EXPECT_EQ(board.Last(), "");
+    EXPECT_EQ(h.Written(0), "abc") << "echoed as typed";
+    EXPECT_FALSE(h.timer5.Enabled());
+    h.conn.SendBuffered("\r");
+    ASSERT_TRUE(RunUntil([&] { return board.Last() == "abc\r"; }));
+    EXPECT_TRUE(h.timer5.Enabled());
+    EXPECT_TRUE(h.g.sendBuffer.empty());
+
+    for (int i = 0; i < 600; ++i) h.conn.SendBuffered(std::string(1, static_cast<char>('A' + i % 26)));
+    ASSERT_TRUE(RunUntil([&] { return board.Last().size() >= 4 + 512; }));
+    Settle(50);
+    EXPECT_EQ(board.Last().size(), 4u + 512u) << "one chunk of 512, the rest waits";
+    EXPECT_EQ(h.g.sendBuffer.size(), 88u);
+}
+
+TEST_F(DataPathHostTest, SentAtOnceReplacesOrAppendsToTheBuffer) {
+    FakeConnectionHost& h = Start(0);
+    OpenLine();
+    h.g.sendBuffer = "xy";
+    EXPECT_TRUE(h.conn.SendAtOnce("\x1b&4\r", true));
+    ASSERT_TRUE(RunUntil([&] { return board.Last() == "xy\x1b&4\r"; }));
+    h.g.sendBuffer = "zz";
+    EXPECT_TRUE(h.conn.SendAtOnce("*#\r"));
+    ASSERT_TRUE(RunUntil([&] { return board.Last() == "xy\x1b&4\r*#\r"; }));
+    EXPECT_TRUE(h.g.sendBuffer.empty());
+    h.conn.Close();
+    EXPECT_FALSE(h.conn.SendAtOnce("PST\r"));
+    EXPECT_TRUE(h.g.sendBuffer.empty());
+}
+
+TEST_F(DataPathHostTest, KeepAliveWhileOpenAndStopsOnceTheLineIsGone) {
+    FakeConnectionHost& h = Start(0);
+    OpenLine();
+    h.timer2.SetEnabled(true);
+    h.timer2.Tick();
+    ASSERT_TRUE(RunUntil([&] { return board.Last() == "\x85"; }));
+    EXPECT_TRUE(h.timer2.Enabled());
+
+    board.server.Close(0);
+    ASSERT_TRUE(RunUntil([&] { return h.g.STprg == stprg::kIdle; }));
+    EXPECT_FALSE(h.timer2.Enabled());
+    h.timer2.SetEnabled(true);
+    h.timer2.Tick();
+    EXPECT_FALSE(h.timer2.Enabled()) << "not open: the timer turns itself off";
+    EXPECT_EQ(h.dialogs, std::vector<std::string>{"Form7"});
+    EXPECT_EQ(h.welcomes, 1);
+    EXPECT_EQ(h.caption, "&Conn");
 }
 
 TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
@@ -178,98 +280,6 @@ TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
         EXPECT_TRUE(w.Label1->text().isEmpty()) << "the status line is normal again";
         tty_.reset();
     }
-}
-
-TEST_F(DataPathTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
-    std::mt19937 rng(7);
-    std::string noise(8192, ' ');
-    auto refill = [&] {
-        for (char& ch : noise) {
-            ch = static_cast<char>(rng());
-            if (ch == '\x0c' || ch == '\x1b') ch = 'x';
-        }
-    };
-    TTY& w = Start(0);
-    w.g.STprg = stprg::kFirstScreen;
-    for (int i = 0; i < 256; ++i) {
-        refill();
-        w.conn.DataArrival(noise);
-        ASSERT_LE(w.g.scanBuffer.size(), Connection::kMaxHeldText);
-    }
-    EXPECT_EQ(w.g.STprg, stprg::kFirstScreen);
-    w.conn.DataArrival("\x0c\rPRIMA");
-    EXPECT_EQ(w.g.STprg, stprg::kOpen);
-
-    w.g.nextgraf = BuildScreenConfig(w.g, w.WindowFontSize());
-    w.g.nextgraf[2] = '1';
-    for (int i = 0; i < 256; ++i) {
-        refill();
-        w.conn.DataArrival(noise);
-        ASSERT_LE(w.conn.switchRemainder.size(), Connection::kMaxHeldText);
-    }
-    EXPECT_EQ(w.g.emulation, 0);
-    w.conn.DataArrival("\x14\x1b[2J\x1b[1;1HDOPO");
-    EXPECT_EQ(w.g.emulation, 1);
-    EXPECT_EQ(VtPage().rfind("DOPO", 0), 0u);
-}
-
-TEST_F(DataPathTest, TypedTextIsEchoedAndSentByLinesOrIn512s) {
-    TTY& w = Start(0);
-    const std::string idle = CeptPage();
-    w.conn.SendBuffered("abc\r");
-    EXPECT_EQ(CeptPage(), idle) << "nothing is echoed while not connected";
-    EXPECT_TRUE(w.g.sendBuffer.empty());
-    EXPECT_FALSE(w.Timer5.Enabled());
-
-    OpenLine();
-    w.conn.DataArrival("\x0c");
-    for (const char* k : {"a", "b", "c"}) w.conn.SendBuffered(k);
-    Settle(30);
-    EXPECT_EQ(board.Last(), "");
-    EXPECT_EQ(CeptPage().rfind("abc", 0), 0u) << "echoed as typed";
-    EXPECT_FALSE(w.Timer5.Enabled());
-    w.conn.SendBuffered("\r");
-    ASSERT_TRUE(RunUntil([&] { return board.Last() == "abc\r"; }));
-    EXPECT_TRUE(w.Timer5.Enabled());
-    EXPECT_TRUE(w.g.sendBuffer.empty());
-
-    for (int i = 0; i < 600; ++i) w.conn.SendBuffered(std::string(1, static_cast<char>('A' + i % 26)));
-    ASSERT_TRUE(RunUntil([&] { return board.Last().size() >= 4 + 512; }));
-    Settle(50);
-    EXPECT_EQ(board.Last().size(), 4u + 512u) << "one chunk of 512, the rest waits";
-    EXPECT_EQ(w.g.sendBuffer.size(), 88u);
-}
-
-TEST_F(DataPathTest, SentAtOnceReplacesOrAppendsToTheBuffer) {
-    TTY& w = Start(0);
-    OpenLine();
-    w.g.sendBuffer = "xy";
-    EXPECT_TRUE(w.conn.SendAtOnce("\x1b&4\r", true));
-    ASSERT_TRUE(RunUntil([&] { return board.Last() == "xy\x1b&4\r"; }));
-    w.g.sendBuffer = "zz";
-    EXPECT_TRUE(w.conn.SendAtOnce("*#\r"));
-    ASSERT_TRUE(RunUntil([&] { return board.Last() == "xy\x1b&4\r*#\r"; }));
-    EXPECT_TRUE(w.g.sendBuffer.empty());
-    w.conn.Close();
-    EXPECT_FALSE(w.conn.SendAtOnce("PST\r"));
-    EXPECT_TRUE(w.g.sendBuffer.empty());
-}
-
-TEST_F(DataPathTest, KeepAliveWhileOpenAndStopsOnceTheLineIsGone) {
-    TTY& w = Start(0);
-    OpenLine();
-    w.Timer2.SetEnabled(true);
-    w.Timer2.Tick();
-    ASSERT_TRUE(RunUntil([&] { return board.Last() == "\x85"; }));
-    EXPECT_TRUE(w.Timer2.Enabled());
-
-    board.server.Close(0);
-    ASSERT_TRUE(RunUntil([&] { return w.g.STprg == stprg::kIdle; }));
-    EXPECT_FALSE(w.Timer2.Enabled());
-    w.Timer2.SetEnabled(true);
-    w.Timer2.Tick();
-    EXPECT_FALSE(w.Timer2.Enabled()) << "not open: the timer turns itself off";
-    EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form7"});
 }
 
 TEST_F(DataPathTest, FailedWriteDropsTheLineAndShowsForm7AtItsPlace) {

@@ -72,6 +72,64 @@ BoardPeer::BoardPeer(const QHostAddress& at) : server(at) {
     };
 }
 
+void Loopback::Aim(Connection& conn) {
+    conn.addressHost = "127.0.0.1:" + std::to_string(web.server.Port());
+    conn.boardPort = board.server.Port();
+    conn.IPPort1.SetForwardLookup([](const std::string&, IPPort::LookupDone done) { done(""); });
+    conn.IPPort1.SetReverseLookup([](const std::string&, IPPort::LookupDone done) { done("localhost"); });
+}
+
+bool Loopback::RunUntil(const std::function<bool()>& pred, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const Driven d = Target();
+        if (d.steps && d.steps->Enabled()) d.steps->Tick();
+    }
+    return true;
+}
+
+void Loopback::Settle(int ms) { RunUntil([] { return false; }, ms); }
+
+void Loopback::OpenLine() {
+    const Driven d = Target();
+    ASSERT_NE(d.conn, nullptr);
+    Connection& conn = *d.conn;
+    d.g->STcon = stcon::kOpen;  // the connected event wakes the step machine: nothing to do
+    conn.IPPort1.SetHostAddress("127.0.0.1");
+    conn.IPPort1.SetRemotePort(board.server.Port());
+    const size_t before = board.server.Accepted();
+    conn.IPPort1.SetConnected(true);
+    ASSERT_TRUE(RunUntil([&] { return conn.IPPort1.Connected() && board.server.Accepted() > before; }));
+    d.g->STprg = stprg::kOpen;
+}
+
+void Loopback::Feed(const std::vector<std::string>& blocks) {
+    for (const std::string& b : blocks) Target().conn->DataArrival(b);
+}
+
+int Loopback::TraceCount(const std::string& piece) const {
+    const std::string t = Trace();
+    int n = 0;
+    for (size_t p = t.find(piece); p != std::string::npos; p = t.find(piece, p + 1)) ++n;
+    return n;
+}
+
+FakeConnectionHost& HostTest::Start(int16_t emulation) {
+    host_ = std::make_unique<FakeConnectionHost>();
+    host_->g.emulation = emulation;
+    host_->g.debugMode = 1;
+    Aim(host_->conn);
+    return *host_;
+}
+
+Loopback::Driven HostTest::Target() const {
+    if (!host_) return {};
+    return {&host_->conn, &host_->g, &host_->timer6};
+}
+
 TTY& ConnTest::Start(int16_t emulation) {
     TTY& w = Make();
     w.Load(false);
@@ -79,51 +137,21 @@ TTY& ConnTest::Start(int16_t emulation) {
         w.g.nextgraf = std::string("00") + static_cast<char>('0' + emulation) + SingleText(w.WindowFontSize());
         w.Repaint();
     }
-    w.conn.addressHost = "127.0.0.1:" + std::to_string(web.server.Port());
-    w.conn.boardPort = board.server.Port();
-    // Nothing leaves the process for a name.
-    w.conn.IPPort1.SetForwardLookup([](const std::string&, IPPort::LookupDone done) { done(""); });
-    w.conn.IPPort1.SetReverseLookup([](const std::string&, IPPort::LookupDone done) { done("localhost"); });
+    Aim(w.conn);
     w.g.debugMode = -1;
     w.ToggleDebugWindow();
     Pump();
     return w;
 }
 
-bool ConnTest::RunUntil(const std::function<bool()>& pred, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (tty_ && tty_->Timer6.Enabled()) tty_->Timer6.Tick();
-    }
-    return true;
-}
-
-void ConnTest::Settle(int ms) { RunUntil([] { return false; }, ms); }
-
-void ConnTest::OpenLine() {
-    TTY& w = *tty_;
-    w.g.STcon = stcon::kOpen;  // the connected event wakes the step machine: nothing to do
-    w.conn.IPPort1.SetHostAddress("127.0.0.1");
-    w.conn.IPPort1.SetRemotePort(board.server.Port());
-    const size_t before = board.server.Accepted();
-    w.conn.IPPort1.SetConnected(true);
-    ASSERT_TRUE(RunUntil([&] { return w.conn.IPPort1.Connected() && board.server.Accepted() > before; }));
-    w.g.STprg = stprg::kOpen;
+Loopback::Driven ConnTest::Target() const {
+    if (!tty_) return {};
+    return {&tty_->conn, &tty_->g, &tty_->Timer6};
 }
 
 std::string ConnTest::Trace() const {
     Form13* f = tty_ ? tty_->DebugWindow() : nullptr;
     return f ? f->Text() : std::string();
-}
-
-int ConnTest::TraceCount(const std::string& piece) const {
-    const std::string t = Trace();
-    int n = 0;
-    for (size_t p = t.find(piece); p != std::string::npos; p = t.find(piece, p + 1)) ++n;
-    return n;
 }
 
 std::string ConnTest::CeptPage() {

@@ -1,6 +1,6 @@
 // Connection tests: loopback servers in this process (a web host serving the
-// address page, a board peer), a main window wired to them, and a driver that
-// pumps events and runs the step machine's ticks by hand.
+// address page, a board peer), a connection wired to them over a fake host or
+// a main window, and a driver that pumps events and runs the step machine's ticks by hand.
 #pragma once
 
 #include <QHostAddress>
@@ -8,9 +8,11 @@
 #include <QTcpSocket>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/fake_connection_host.h"
 #include "tests/tty_fixture.h"
 
 namespace zuduze::test {
@@ -59,27 +61,60 @@ public:
     std::string Last() const { return server.Accepted() ? server.Received(server.Accepted() - 1) : std::string(); }
 };
 
-class ConnTest : public TtyTest {
+// The servers here and a driver for the connection a fixture tests.
+class Loopback {
 protected:
-    // A loaded window whose address page and board are the servers here, with
-    // the debug window open so that the trace can be read.
-    TTY& Start(int16_t emulation = 0);
-    // Pumps events, running Timer6 whenever it is on, until pred holds.
+    virtual ~Loopback() = default;
+    // Pumps events, running the step timer whenever it is on, until pred holds.
     bool RunUntil(const std::function<bool()>& pred, int ms = 3000);
     // Pumps for a while (ticks included): to see that nothing more happens.
     void Settle(int ms = 100);
     // Connects IPPort1 to the board peer and marks the line open, as the steps would.
     void OpenLine();
-    std::string Trace() const;
+    // Hands each block to the data path as the socket would.
+    void Feed(const std::vector<std::string>& blocks);
+    virtual std::string Trace() const = 0;
     int TraceCount(const std::string& piece) const;
+    // Points the connection at the servers here; no name leaves the process.
+    void Aim(Connection& conn);
+
+    WebHost web;
+    BoardPeer board;
+
+    // The connection under test, its record and its step timer; null before Start.
+    struct Driven {
+        Connection* conn = nullptr;
+        Globals* g = nullptr;
+        Timer* steps = nullptr;
+    };
+    virtual Driven Target() const = 0;
+};
+
+// A connection over a fake host: what it does with the socket, the shared
+// record and the timers, and what it asks of the window.
+class HostTest : public ::testing::Test, public Loopback {
+protected:
+    // Emulation set, tracing on, aimed at the servers here.
+    FakeConnectionHost& Start(int16_t emulation = 0);
+    std::string Trace() const override { return host_ ? host_->trace : std::string(); }
+    Driven Target() const override;
+
+    std::unique_ptr<FakeConnectionHost> host_;
+};
+
+// A connection in a whole main window: for the dialogs, the widgets and the decoders.
+class ConnTest : public TtyTest, public Loopback {
+protected:
+    // A loaded window whose address page and board are the servers here, with
+    // the debug window open so that the trace can be read.
+    TTY& Start(int16_t emulation = 0);
+    std::string Trace() const override;
+    Driven Target() const override;
     // Page text of each decoder (24 rows, no line ends).
     std::string CeptPage();
     std::string VtPage();
     // The caption shown by Command2 for a plain caption.
     static QString Shown(const char* caption);
-
-    WebHost web;
-    BoardPeer board;
 };
 
 // The text of a test dialog's first label.

@@ -56,21 +56,34 @@ private:
     std::vector<std::string> form3Answers_;
 };
 
-TEST_F(StepsTest, ConnReachesTheBoardWithTheExactRequestAndTrace) {
-    TTY& w = Start();
-    w.conn.Command2Click();
-    EXPECT_NE(CeptPage().find("Collegamento in corso - Attendere"), std::string::npos);
+// Over a fake host: the steps, the page requests, the watchdogs.
+class StepsHostTest : public HostTest {
+protected:
+    bool Open() const { return host_->g.STprg == stprg::kOpen && host_->g.STcon == stcon::kOpen; }
+    bool Idle() const {
+        const FakeConnectionHost& h = *host_;
+        return h.g.STprg == stprg::kIdle && !h.timer6.Enabled() && !h.timer3.Enabled() && h.conn.Caption() == "&Conn";
+    }
+};
+
+TEST_F(StepsHostTest, ConnReachesTheBoardWithTheExactRequestAndTrace) {
+    FakeConnectionHost& h = Start();
+    h.conn.Command2Click();
+    EXPECT_NE(h.Written(0).find("Collegamento in corso - Attendere"), std::string::npos);
     ASSERT_TRUE(RunUntil([&] { return Open(); })) << Trace();
     Settle(50);
     ASSERT_EQ(web.server.Accepted(), 1u);
     EXPECT_EQ(web.server.Received(0), kHtmlRequest) << "the path, two LF, nothing else";
-    EXPECT_EQ(w.conn.IPPort1.RemotePort(), board.server.Port());
-    EXPECT_EQ(w.Command2->text(), Shown("&Disc"));
-    EXPECT_TRUE(w.Label2[0]->font().bold());
-    EXPECT_TRUE(w.Label2[0]->styleSheet().contains(QStringLiteral("color: rgb(0,0,0)")));
-    EXPECT_TRUE(w.Timer2.Enabled());
-    EXPECT_EQ(CeptPage().rfind("BENVENUTI", 0), 0u);
-    EXPECT_TRUE(dialogsSeen.empty());
+    EXPECT_EQ(h.conn.IPPort1.RemotePort(), board.server.Port());
+    EXPECT_EQ(h.caption, "&Disc");
+    EXPECT_TRUE(h.softKeysConnected);
+    EXPECT_EQ(h.softKeysLast, 8);
+    EXPECT_EQ(h.raises, 1);
+    EXPECT_EQ(h.topBarDisables, 2) << "during each lookup";
+    EXPECT_TRUE(h.topBarEnabled);
+    EXPECT_TRUE(h.timer2.Enabled());
+    EXPECT_TRUE(h.Written(0).ends_with(board.greeting)) << "the first screen is shown";
+    EXPECT_TRUE(h.dialogs.empty());
 
     const std::string t = Trace();
     size_t at = 0;
@@ -85,52 +98,52 @@ TEST_F(StepsTest, ConnReachesTheBoardWithTheExactRequestAndTrace) {
     EXPECT_EQ(TraceCount("Ready to send"), 2) << "after each connect";
 }
 
-TEST_F(StepsTest, PageInThreeBlocksGivesTheBoardAddress) {
+TEST_F(StepsHostTest, PageInThreeBlocksGivesTheBoardAddress) {
     BoardPeer other(QHostAddress(QStringLiteral("127.0.0.7")));
     if (!other.server.Listening()) GTEST_SKIP() << "127.0.0.7 not available";
-    TTY& w = Start();
-    w.conn.boardPort = other.server.Port();
+    FakeConnectionHost& h = Start();
+    h.conn.boardPort = other.server.Port();
     web.hold = true;
-    w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == stprg::kReadingPage; }));
-    EXPECT_EQ(w.conn.Caption(), "&Stop");
+    h.conn.Command2Click();
+    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && h.g.STprg == stprg::kReadingPage; }));
+    EXPECT_EQ(h.conn.Caption(), "&Stop");
     web.server.Send(0, "127.0.");
-    ASSERT_TRUE(RunUntil([&] { return w.conn.boardAddress == "127.0."; }));
+    ASSERT_TRUE(RunUntil([&] { return h.conn.boardAddress == "127.0."; }));
     web.server.Send(0, "0.7\n*E");
-    ASSERT_TRUE(RunUntil([&] { return w.conn.boardAddress == "127.0.0.7\n*E"; }));
-    EXPECT_EQ(w.g.STprg, stprg::kReadingPage);
+    ASSERT_TRUE(RunUntil([&] { return h.conn.boardAddress == "127.0.0.7\n*E"; }));
+    EXPECT_EQ(h.g.STprg, stprg::kReadingPage);
     web.server.Send(0, "OF*");
     ASSERT_TRUE(RunUntil([&] { return Open(); }));
-    EXPECT_EQ(w.conn.boardAddress, "127.0.0.7");
-    EXPECT_EQ(w.conn.IPPort1.HostAddress(), "127.0.0.7");
+    EXPECT_EQ(h.conn.boardAddress, "127.0.0.7");
+    EXPECT_EQ(h.conn.IPPort1.HostAddress(), "127.0.0.7");
     EXPECT_EQ(other.server.Accepted(), 1u);
     EXPECT_EQ(board.server.Accepted(), 0u);
 }
 
-TEST_F(StepsTest, UnreadableHtmlCopyFetchesTheTxtCopy) {
+TEST_F(StepsHostTest, UnreadableHtmlCopyFetchesTheTxtCopy) {
     const std::vector<std::string> htmlPages = {"manutenzione\n*EOF*", "\n*EOF*", "*EOF*", "", "0.0.0.1\n*EOF*"};
     for (const std::string& page : htmlPages) {
         SCOPED_TRACE(page);
         WebHost fresh;
         fresh.pages["html"] = page;
-        TTY& w = Start();
-        w.conn.addressHost = "127.0.0.1:" + std::to_string(fresh.server.Port());
-        w.conn.Command2Click();
+        FakeConnectionHost& h = Start();
+        h.conn.addressHost = "127.0.0.1:" + std::to_string(fresh.server.Port());
+        h.conn.Command2Click();
         ASSERT_TRUE(RunUntil([&] { return Open(); }));
         ASSERT_EQ(fresh.requests.size(), 2u);
         EXPECT_EQ(fresh.requests[0], kHtmlRequest);
         EXPECT_EQ(fresh.requests[1], kTxtRequest);
-        EXPECT_EQ(w.conn.addressPageExt, "txt");
-        tty_.reset();
+        EXPECT_EQ(h.conn.addressPageExt, "txt");
+        host_.reset();
     }
 }
 
-TEST_F(StepsTest, PageWithoutMarkerIsJudgedWhenTheServerCloses) {
+TEST_F(StepsHostTest, PageWithoutMarkerIsJudgedWhenTheServerCloses) {
     web.pages["html"] = "  127.0.0.1\r\n";
-    TTY& w = Start();
-    w.conn.Command2Click();
+    FakeConnectionHost& h = Start();
+    h.conn.Command2Click();
     ASSERT_TRUE(RunUntil([&] { return Open(); }));
-    EXPECT_EQ(w.conn.boardAddress, "  127.0.0.1\r\n") << "untrimmed; the socket control takes off the blanks";
+    EXPECT_EQ(h.conn.boardAddress, "  127.0.0.1\r\n") << "untrimmed; the socket control takes off the blanks";
     EXPECT_EQ(web.requests.size(), 1u);
 }
 
@@ -149,13 +162,13 @@ TEST_F(StepsTest, RefusedBoardAndTheSameTxtAddressFailWithoutASecondConnect) {
     EXPECT_EQ(CeptPage().find("Collegamento in corso"), std::string::npos);
 }
 
-TEST_F(StepsTest, TxtCopyWithAnotherAddressStaysChosenForTheRetry) {
-    TTY& w = Start();
-    w.conn.boardPort = RefusingPort();
+TEST_F(StepsHostTest, TxtCopyWithAnotherAddressStaysChosenForTheRetry) {
+    FakeConnectionHost& h = Start();
+    h.conn.boardPort = RefusingPort();
     web.pages["txt"] = "127.0.0.7\n*EOF*";
-    Answer({"Riprova", "Abbandona"});
-    w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return dialogsSeen.size() == 2 && Idle(); }, 5000));
+    h.form3Answers = {Connection::kAnswerRetry, Connection::kAnswerAbandon};
+    h.conn.Command2Click();
+    ASSERT_TRUE(RunUntil([&] { return h.dialogs.size() == 2 && Idle(); }, 5000));
     ASSERT_EQ(web.requests.size(), 3u);
     EXPECT_EQ(web.requests[0], kHtmlRequest);
     EXPECT_EQ(web.requests[1], kTxtRequest);
@@ -307,52 +320,51 @@ TEST_F(StepsTest, DiscAsksAndClosesWithoutTheInterruptedDialog) {
     ASSERT_TRUE(RunUntil([&] { return board.server.Peer(0)->state() != QAbstractSocket::ConnectedState; }));
 }
 
-TEST_F(StepsTest, NoFirstScreenInTimeFallsBackToTxtThenFails) {
+TEST_F(StepsHostTest, NoFirstScreenInTimeFallsBackToTxtThenFails) {
     struct Watchdog {
         const char* name;
-        Timer TTY::*timer;
+        Timer FakeConnectionHost::*timer;
         int ticks;  // 100 s and 180 s
     };
-    const Watchdog dogs[] = {{"Timer3", &TTY::Timer3, 10}, {"Timer7", &TTY::Timer7, 6}};
+    const Watchdog dogs[] = {{"Timer3", &FakeConnectionHost::timer3, 10}, {"Timer7", &FakeConnectionHost::timer7, 6}};
     for (const Watchdog& dog : dogs) {
         SCOPED_TRACE(dog.name);
-        dialogsSeen.clear();
         WebHost pages;
         BoardPeer mute;
         mute.greeting.clear();
-        TTY& w = Start();
-        w.conn.addressHost = "127.0.0.1:" + std::to_string(pages.server.Port());
-        w.conn.boardPort = mute.server.Port();
-        Answer({"Abbandona"});
-        w.conn.Command2Click();
-        ASSERT_TRUE(RunUntil([&] { return w.g.STprg == stprg::kFirstScreen && !w.Timer6.Enabled(); }));
-        EXPECT_EQ(w.conn.Caption(), "&Stop");
-        Timer& t = w.*dog.timer;
+        FakeConnectionHost& h = Start();
+        h.conn.addressHost = "127.0.0.1:" + std::to_string(pages.server.Port());
+        h.conn.boardPort = mute.server.Port();
+        h.form3Answers = {Connection::kAnswerAbandon};
+        h.conn.Command2Click();
+        ASSERT_TRUE(RunUntil([&] { return h.g.STprg == stprg::kFirstScreen && !h.timer6.Enabled(); }));
+        EXPECT_EQ(h.conn.Caption(), "&Stop");
+        Timer& t = h.*dog.timer;
         for (int i = 0; i < dog.ticks - 1; ++i) t.Tick();
-        EXPECT_FALSE(w.Timer6.Enabled());
+        EXPECT_FALSE(h.timer6.Enabled());
         t.Tick();
-        EXPECT_TRUE(w.Timer6.Enabled());
+        EXPECT_TRUE(h.timer6.Enabled());
         // The txt copy names the same board: no second try of it.
-        ASSERT_TRUE(RunUntil([&] { return !dialogsSeen.empty() && Idle(); })) << Trace();
-        EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form3"});
+        ASSERT_TRUE(RunUntil([&] { return !h.dialogs.empty() && Idle(); })) << Trace();
+        EXPECT_EQ(h.dialogs, std::vector<std::string>{"Form3"});
         ASSERT_EQ(pages.requests.size(), 2u);
         EXPECT_EQ(pages.requests[1], kTxtRequest);
         EXPECT_EQ(mute.server.Accepted(), 1u);
-        tty_.reset();
+        host_.reset();
     }
 }
 
-TEST_F(StepsTest, EndlessPageKeepsAtMost64KBAndFallsBack) {
-    TTY& w = Start();
+TEST_F(StepsHostTest, EndlessPageKeepsAtMost64KBAndFallsBack) {
+    FakeConnectionHost& h = Start();
     web.hold = true;
-    w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && w.g.STprg == stprg::kReadingPage; }));
+    h.conn.Command2Click();
+    ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 1 && h.g.STprg == stprg::kReadingPage; }));
     web.hold = false;  // the txt copy is answered
     const std::string chunk = "127.0.0.1 " + std::string(16374, 'x');
-    for (int i = 0; i < 64 && w.g.STprg == stprg::kReadingPage; ++i) {
+    for (int i = 0; i < 64 && h.g.STprg == stprg::kReadingPage; ++i) {
         web.server.Send(0, chunk);
-        RunUntil([&] { return w.conn.boardAddress.size() >= std::min<size_t>((i + 1) * chunk.size(), Connection::kMaxPageText) || w.g.STprg != stprg::kReadingPage; }, 1000);
-        ASSERT_LE(w.conn.boardAddress.size(), Connection::kMaxPageText);
+        RunUntil([&] { return h.conn.boardAddress.size() >= std::min<size_t>((i + 1) * chunk.size(), Connection::kMaxPageText) || h.g.STprg != stprg::kReadingPage; }, 1000);
+        ASSERT_LE(h.conn.boardAddress.size(), Connection::kMaxPageText);
     }
     ASSERT_TRUE(RunUntil([&] { return web.requests.size() == 2; }));
     EXPECT_EQ(web.requests[1], kTxtRequest);
