@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "core/state.h"
@@ -61,34 +60,28 @@ std::string BuildOptionsConfig(const Globals& g) {
 }
 
 StoreResult ReadConfigFile(Globals& g, ConfigTexts& t, const std::string& path, const std::function<void()>& showConfigError) {
-    std::error_code ec;
-    const fs::path file(path);
-    const fs::file_status st = fs::status(file, ec);
-    if (!fs::exists(st)) {
+    t.keepFile = false;
+    // Only the first line counts; a damaged file without line ends is not read whole.
+    const StoreRead r = ReadStoreFile(path, kConfigLineLimit, "di configurazione");
+    if (r.missing) {
         UseDefaults(g, t);
         return {};
     }
-    if (!fs::is_regular_file(st)) {
+    if (!r.result.ok) {
+        // Settings that could not be read are still the user's: the exit keeps them.
         UseDefaults(g, t);
-        return {false, "Il file di configurazione " + path + " non e' un file regolare"};
+        t.keepFile = true;
+        return r.result;
     }
-    const std::uintmax_t length = fs::file_size(file, ec);
-    if (!ec && length < 2) {
+    if (r.size < 2) {
         // Too short to hold a setting: drop it, the next exit writes a fresh one.
-        fs::remove(file, ec);
+        std::error_code ec;
+        fs::remove(fs::path(path), ec);
         UseDefaults(g, t);
         return {};
     }
 
-    std::ifstream in(file, std::ios::binary);
-    if (ec || !in) {
-        UseDefaults(g, t);
-        return {false, "Impossibile leggere il file di configurazione " + path};
-    }
-    // Only the first line counts; a damaged file without line ends is not read whole.
-    std::string line(kConfigLineLimit, '\0');
-    in.read(line.data(), static_cast<std::streamsize>(line.size()));
-    line.resize(static_cast<std::size_t>(in.gcount()));
+    std::string line = r.bytes;
     line.resize(std::min(line.find_first_of("\r\n"), line.size()));
 
     t.options = line.substr(0, 4);
@@ -108,6 +101,9 @@ StoreResult SaveConfigFile(Globals& g, ConfigTexts& t, const std::string& path, 
     g.nextgraf = BuildScreenConfig(g, windowFontSize);
     t.options = BuildOptionsConfig(g);
     const std::string line = t.options + g.nextgraf;
+    if (t.keepFile)
+        return {false, "Il file di configurazione " + path +
+                           " non e' stato letto all'avvio: non viene sovrascritto e le impostazioni non sono salvate"};
     if (line == t.optionsAtLoad + t.screenAtLoad) return {};
     return ReplaceFileContent(path, line, "di configurazione");
 }

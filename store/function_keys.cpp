@@ -3,16 +3,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 #include <utility>
 
 #include "core/state.h"
 
 namespace zuduze {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -90,31 +85,20 @@ std::string StoredKeyText(const std::string& editable) {
 
 StoreResult ReadFunctionKeys(Globals& g, const std::string& keyPath) {
     const std::string blank(kKeyRecordLength, ' ');
-    std::error_code ec;
-    const fs::path file(keyPath);
-    const fs::file_status st = fs::status(file, ec);
-
-    std::string table;
-    if (!fs::exists(st)) {
-        table = blank;
-    } else {
-        std::ifstream in;
-        if (fs::is_regular_file(st)) in.open(file, std::ios::binary);
-        if (!in) {
-            // Never overwrite what could not be read.
+    const StoreRead r = ReadStoreFile(keyPath, kKeyRecordLength, "dei tasti funzione");
+    std::string table = blank;
+    if (!r.missing) {
+        if (!r.result.ok) {
+            // Never repair what could not be read: the keys stay empty for this run.
             FillFromTable(g, blank);
-            return {false, "Impossibile leggere il file dei tasti funzione " + keyPath};
+            return r.result;
         }
-        const std::uintmax_t length = fs::file_size(file, ec);
-        table.assign(kKeyRecordLength, ' ');
-        in.read(table.data(), static_cast<std::streamsize>(table.size()));
-        const auto got = static_cast<std::size_t>(in.gcount());
-        if (!ec && length == kKeyRecordLength && got == kKeyRecordLength) {
-            FillFromTable(g, table);
+        if (r.size == kKeyRecordLength && r.bytes.size() == kKeyRecordLength) {
+            FillFromTable(g, r.bytes);
             return {};
         }
         // Short: keep the bytes read, spaces after them. Long: the first 1200.
-        std::fill(table.begin() + static_cast<std::ptrdiff_t>(got), table.end(), ' ');
+        table.replace(0, r.bytes.size(), r.bytes);
     }
     FillFromTable(g, table);
     return ReplaceFileContent(keyPath, table, "dei tasti funzione");

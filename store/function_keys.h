@@ -27,7 +27,8 @@ std::string StoredKeyText(const std::string& editable);
 
 // Loads the key file into all 24 texts. A missing file or one of the wrong
 // length is rewritten as exactly 1200 bytes (padded with spaces or cut). Not
-// ok when the file could not be read or repaired; the texts hold what was read.
+// ok when the file could not be read (it is then left as it is and the keys
+// are empty) or could not be repaired (the texts hold what was read).
 StoreResult ReadFunctionKeys(Globals& g, const std::string& keyPath);
 
 // The editor's twelve texts become the editable (12..23) and stored (0..11) forms.

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Set-up, build and run for a Debian 12 machine: "dev.sh run" starts the program
-# against the demo board, "dev.sh test" runs the whole test suite headless.
+# against the demo board, "dev.sh test" runs the whole test suite headless, plainly
+# and under the sanitizers.
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -23,11 +24,23 @@ build() {
     cmake --build build -j "$(nproc)"
 }
 
+# The same suite again under AddressSanitizer, LeakSanitizer and UBSan, in a
+# tree of its own; run after the plain one so the two never share the CPU.
+sanitized_test() {
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUDUZE_SANITIZE=ON >/dev/null
+    cmake --build build-asan -j "$(nproc)"
+    ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+    UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    LSAN_OPTIONS="suppressions=$PWD/tools/lsan.supp:print_suppressions=0" \
+    QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+}
+
 case "${1:-}" in
     test)
         install_missing
         build
         QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
+        sanitized_test
         ;;
     run)
         shift
