@@ -1,5 +1,5 @@
 // Where the program's files go: the portable and the installed layout, and a
-// started program in each.
+// program started in the installed one.
 #include <QFile>
 #include <filesystem>
 #include <gtest/gtest.h>
