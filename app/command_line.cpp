@@ -4,10 +4,15 @@
 namespace zuduze {
 
 const char* Usage() {
-    return "uso: zuduze [--address-host HOST[:PORT]] [kvd]\n"
+    return "uso: zuduze [--address-host HOST[:PORT]] [--help] [--version] [kvd]\n"
            "  --address-host HOST[:PORT]  server della pagina con l'indirizzo della BBS\n"
-           "  --help                      mostra questo aiuto\n";
+           "                              (predefinito 127.0.0.1:8080)\n"
+           "  --help                      mostra questo aiuto\n"
+           "  --version                   mostra la versione\n"
+           "  kvd                         abilita la finestra di debug (Alt+Home)\n";
 }
+
+std::string VersionLine() { return std::string("zuduze ") + ZZ_VERSION + "\n"; }
 
 CommandLine ParseCommandLine(const QStringList& args) {
     CommandLine cl;
@@ -18,6 +23,8 @@ CommandLine ParseCommandLine(const QStringList& args) {
             rest << a;
         } else if (a == QLatin1String("--help")) {
             cl.help = true;
+        } else if (a == QLatin1String("--version")) {
+            cl.version = true;
         } else if (a == QLatin1String("--address-host") && i + 1 < args.size()) {
             cl.addressHost = args[++i].toStdString();
         } else if (a.startsWith(QLatin1String("--address-host="))) {

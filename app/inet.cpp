@@ -243,9 +243,11 @@ Form12& TTY::GetForm12() {
 
 void TTY::Load(bool debugSwitch) {
     if (debugSwitch) g.debugMode = -1;
-    std::string dir = files_.dir;
+    std::string dir = files_.FontDir();
     if (dir.empty() || dir.back() != '/') dir += '/';
     g.fontFileBase = dir + "TAV_CEPT";
+    // The installed font belongs to the package, not to this run.
+    fonts_.SetFileRemovable(!files_.Installed());
     InitProgram();
 }
 

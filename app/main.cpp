@@ -1,12 +1,45 @@
 // Program entry: a thin main over the library.
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "app/command_line.h"
 #include "app/inet.h"
+#include "app/program_paths.h"
 #include "app/single_instance.h"
+
+namespace {
+
+int termPipe[2] = {-1, -1};
+
+void OnTerm(int) {
+    const char b = 1;
+    [[maybe_unused]] const ssize_t n = ::write(termPipe[1], &b, 1);
+}
+
+// A session ending or "kill" closes the window as the system would, so the
+// settings are saved; the handler itself only wakes the event loop.
+void CloseOnTerm(QWidget& window) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termPipe) != 0) return;
+    auto* n = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(n, &QSocketNotifier::activated, &window, [n, &window] {
+        char b;
+        [[maybe_unused]] const ssize_t got = ::read(termPipe[0], &b, 1);
+        n->setEnabled(false);
+        window.close();
+    });
+    struct sigaction sa = {};
+    sa.sa_handler = OnTerm;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGHUP, &sa, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace zuduze;
@@ -22,16 +55,23 @@ int main(int argc, char** argv) {
         std::fputs(Usage(), cl.error.empty() ? stdout : stderr);
         return cl.error.empty() ? 0 : 2;
     }
+    if (cl.version) {
+        std::fputs(VersionLine().c_str(), stdout);
+        return 0;
+    }
     QApplication app(argc, argv);
+    QGuiApplication::setDesktopFileName(QStringLiteral("zuduze"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZZ_VERSION));
     cl = readArgs();  // the window system's own options (-platform …) are gone now
-    const QFileInfo exe(QCoreApplication::applicationFilePath());
-    // Named after the program file; only a Windows ".exe" is an extension here ("zuduze-1.1" stays whole).
-    QString base = exe.fileName().toLower();
-    if (base.endsWith(QLatin1String(".exe"))) base.chop(4);
-    ProgramFiles files{exe.absolutePath().toStdString(), base.toStdString()};
+    ProgramFiles files = LocateProgramFiles(QCoreApplication::applicationFilePath().toStdString());
 
-    SingleInstance instance(SingleInstance::KeyFor(exe.absolutePath()));
+    SingleInstance instance(SingleInstance::KeyFor(QString::fromStdString(files.dir)));
     if (!instance.Acquire()) return 0;
+    // Created on first use; a folder that cannot be made shows up as a file error later.
+    if (files.Installed()) {
+        MakeUserDir(files.configDir);
+        MakeUserDir(files.dataDir);
+    }
 
     TTY tty(files);
     instance.onActivate = [&tty] {
@@ -39,6 +79,7 @@ int main(int argc, char** argv) {
         tty.raise();
         tty.activateWindow();
     };
+    CloseOnTerm(tty);
     if (!cl.addressHost.empty()) tty.conn.addressHost = cl.addressHost;
     tty.Load(cl.debugSwitch);
     // The program ends only through ExitProgram.

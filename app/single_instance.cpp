@@ -6,11 +6,13 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <unistd.h>
 
 namespace zuduze {
 
 QString SingleInstance::KeyFor(const QString& programDir) {
-    const QByteArray user = qgetenv("USER");
+    // The user id, not $USER: su and sudo may leave the name of another user.
+    const QByteArray user = QByteArray::number(static_cast<qulonglong>(::getuid()));
     const QByteArray h = QCryptographicHash::hash(user + '\0' + QDir(programDir).canonicalPath().toUtf8(),
                                                   QCryptographicHash::Sha1)
                              .toHex()

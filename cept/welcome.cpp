@@ -6,7 +6,7 @@ namespace zuduze {
 
 namespace {
 
-constexpr char kTitle[] = " ZUDUZE ver. 1.1 - terminale CEPT2";
+constexpr char kTitle[] = " ZUDUZE ver. " ZZ_VERSION " - terminale CEPT2";
 
 // The block letters, drawn on the sixel grid of text rows 7-18 and cells 2-40:
 // strokes two sixels thick, letters 10 sixels wide and 33 high, 3 apart.

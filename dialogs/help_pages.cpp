@@ -35,7 +35,7 @@ HelpSet HelpPages(int16_t helpPage) {
                             "dalle 18.30 alle 01.30 GMT +1"})}};
         case 0: {
             const std::string contact = "           " + ContactAddress();
-            return {"ZUDUZE ver. 1.1", false,
+            return {"ZUDUZE ver. " ZZ_VERSION, false,
                     {Lines({"", "", "Richieste di informazioni o suggerimenti vanno indirizzati a :", "",
                             contact.c_str(), ""}),
                      Lines({"TASTI RAPIDI", "", "ALT 1  prestel", "ALT 2  VT100", "",

@@ -25,7 +25,7 @@ void FontInstaller::CheckFont(std::string& windowFontName, const std::function<v
     const QString ttf = QString::fromLocal8Bit(g_.fontFileBase + ".TTF");
     QFileInfo info(ttf);
     qint64 length = info.exists() ? info.size() : 0;
-    if (info.exists() && length == 0) QFile::remove(ttf);
+    if (info.exists() && length == 0 && fileRemovable_) QFile::remove(ttf);
 
     bool haveNew = false, haveOld = false;
     for (const QString& face : platform_.installedFaces()) {

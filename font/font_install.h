@@ -1,5 +1,5 @@
 // Making the terminal font available for the run: found among the system's
-// faces, or loaded privately from TAV_CEPT.TTF beside the program.
+// faces, or loaded privately from TAV_CEPT.TTF (beside the program, or in its installed data folder).
 #pragma once
 
 #include <QStringList>
@@ -32,11 +32,14 @@ public:
     std::string InstallFont(const std::string& base);
     void RemoveFont(const std::string& base);
     void SetPlatform(FontPlatform platform) { platform_ = std::move(platform); }
+    // False for a font in a system folder: an empty one is reported, never deleted.
+    void SetFileRemovable(bool removable) { fileRemovable_ = removable; }
 
 private:
     Globals& g_;
     FontPlatform platform_;
     int fontId_ = -1;
+    bool fileRemovable_ = true;
 };
 
 }  // namespace zuduze

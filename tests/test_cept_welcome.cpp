@@ -35,7 +35,7 @@ TEST_F(CeptWelcomePage, FixedFrameAroundTitleAndPicture) {
     }
     EXPECT_EQ(RowText(cept, 1).substr(2), std::string(38, ' '));
     EXPECT_EQ(RowText(cept, 3).substr(23), std::string(17, ' '));
-    EXPECT_NE(RowText(cept, 2).find("ZUDUZE ver. 1.1"), std::string::npos);
+    EXPECT_NE(RowText(cept, 2).find("ZUDUZE ver. " ZZ_VERSION), std::string::npos);
     for (int r : {4, 5, 6, 19, 20, 21}) EXPECT_EQ(cept.Row(r).usedLength, 0) << r;
     for (int r = 7; r <= 18; ++r) {
         const int want = r <= 10 ? 0xD7 : r <= 14 ? 0xD6 : 0xD4;

@@ -23,7 +23,7 @@ TEST(Form11Pages, TextsTitlesAndAlignment) {
     } cases[] = {
         {-8, "AVVISO", true,
          {"\r\rServizio in fase sperimentale\r\rConnessione normalmente disponibile\rdalle 18.30 alle 01.30 GMT +1"}},
-        {0, "ZUDUZE ver. 1.1", false,
+        {0, "ZUDUZE ver. " ZZ_VERSION, false,
          {"\r\rRichieste di informazioni o suggerimenti vanno indirizzati a :\r\r           info@zuduze.example\r",
           "TASTI RAPIDI\r\rALT 1  prestel\rALT 2  VT100\r\rALT +  (tastierino) massime dimensioni\r"
           "ALT -  (tastierino) minime dimensioni\r\rALT P  attiva/disattiva passaggio automatico primo piano\r"

@@ -40,6 +40,7 @@ TEST(CommandLine, DebugSwitchOnlyForExactlyKvd) {
     }
     EXPECT_FALSE(ParseCommandLine({"--bogus"}).error.empty());
     EXPECT_TRUE(ParseCommandLine({"--help"}).help);
+    EXPECT_TRUE(ParseCommandLine({"--version", "kvd"}).version);
 }
 
 using ShellTest = test::TtyTest;

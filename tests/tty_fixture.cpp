@@ -27,7 +27,11 @@ void TtyTest::TearDown() {
 TTY& TtyTest::Make(bool withFont) {
     if (withFont)
         QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/resources/TAV_CEPT.TTF"), dir_.path() + "/TAV_CEPT.TTF");
-    tty_ = std::make_unique<TTY>(ProgramFiles{Dir(), "zuduze"});
+    return Make(ProgramFiles{Dir(), "zuduze"});
+}
+
+TTY& TtyTest::Make(ProgramFiles files) {
+    tty_ = std::make_unique<TTY>(std::move(files));
     tty_->exitFunction = [this](int code) { exitCode = code; };
     // Other tests load the face into this process; the program must not see it as installed.
     FontPlatform fonts = FontPlatform::Qt();

@@ -20,6 +20,8 @@ protected:
     void TearDown() override;
     // Builds the window; withFont copies the terminal font into the program directory.
     TTY& Make(bool withFont = true);
+    // Builds the window over the given files, as main() would.
+    TTY& Make(ProgramFiles files);
     std::string Dir() const { return dir_.path().toStdString(); }
     // Runs the event loop until pending queued calls have run.
     static void Pump(int ms = 0);

@@ -5,7 +5,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core"
+PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core dpkg-dev desktop-file-utils appstream lintian man-db"
 
 install_missing() {
     missing=""

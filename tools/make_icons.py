@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 # Draws the 32x32 window icons (program, panel, blink, exit, debug) as
-# 16-colour palette PNGs into resources/, plus the icons.qrc that lists them.
+# 16-colour palette PNGs into resources/, plus the icons.qrc that lists them,
+# and the program icon in the desktop's sizes into resources/hicolor/.
 #
 # Usage: /usr/bin/python3 tools/make_icons.py [-o OUTDIR]
 #
@@ -202,6 +203,20 @@ ICONS = [
 ]
 
 
+# Desktop icon sizes.  Whole multiples of the 32-pixel drawing are scaled
+# without smoothing, so the pixel art stays sharp; 16 and 48 are box-filtered
+# from 32 and 96.
+DESKTOP_SIZES = [16, 32, 48, 64, 128, 256]
+
+
+def desktop_icon(size):
+    art = program_icon().image().convert('RGB')
+    if size % SIZE == 0:
+        return art.resize((size, size), Image.NEAREST)
+    big = art.resize((size * 2, size * 2), Image.NEAREST)
+    return big.reduce(2)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     ap = argparse.ArgumentParser(description="Draw the window icons.")
@@ -212,6 +227,12 @@ def main():
     for name, build in ICONS:
         build().image().save(os.path.join(args.outdir, name),
                              bits=4, optimize=False)
+
+    hicolor = os.path.join(args.outdir, 'hicolor')
+    os.makedirs(hicolor, exist_ok=True)
+    for size in DESKTOP_SIZES:
+        desktop_icon(size).save(os.path.join(hicolor, f'zuduze-{size}.png'),
+                                optimize=True)
 
     with open(os.path.join(args.outdir, 'icons.qrc'), 'w',
               encoding='ascii', newline='\n') as f:

@@ -31,7 +31,7 @@ void Vt100::VtWelcome(int16_t mode) {
     std::string s;
     s.reserve(2048);
     s += "\x1b[2J\x1b[H\r\n  \x1b[36m";
-    s += "ZUDUZE versione 1.1 - Emulazione VT100";
+    s += "ZUDUZE versione " ZZ_VERSION " - Emulazione VT100";
     s += "\x1b[34m\r\n";
     s += "  " + std::string(20, '_') + "\r\n\n\n\n";
     for (int band = 0; band < 3; ++band) {

@@ -37,6 +37,7 @@ int Fail(const QString& message) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("zuduze-board");
+    QCoreApplication::setApplicationVersion(ZZ_VERSION);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         "Pubblica la pagina dell'indirizzo (GET /ZorazozOzariz/Park/1326/ip.html o .txt)\n"
         "e risponde come board in Prestel e in VT100 (ANSI).");
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption boardPort("board-port", "Porta della board (4736).", "porta", "4736");
     const QCommandLineOption pagePort("page-port", "Porta della pagina dell'indirizzo (8080).", "porta", "8080");
     const QCommandLineOption address("address", "Indirizzo scritto su entrambe le copie (127.0.0.1).", "indirizzo",
