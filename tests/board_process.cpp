@@ -1,3 +1,5 @@
+// Starting the demo board as a child process for the tests: a free port pair,
+// the ready line awaited, the process stopped with the test.
 #include "tests/board_process.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,8 @@
 # the board's fixed ports are free. Samples the program's memory every minute
 # and fails when it grows by more than 5 MB after the first 5 minutes, or when
 # the program stops answering.
-#   tools/soak.sh MINUTES [SEED]        (after a build; needs xvfb, openbox, xdotool, python3)
+#
+# Usage after a build: tools/soak.sh MINUTES [SEED]; needs xvfb, openbox, xdotool, python3.
 set -eu
 cd "$(dirname "$0")/.."
 root=$(pwd)
