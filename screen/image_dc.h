@@ -28,6 +28,11 @@ public:
     int CellWidth() const { return cellWidth_; }
     int CellHeight() const { return cellHeight_; }
 
+    // Puts what is pending on the image (nothing is pending while drawing eagerly).
+    void Flush() {}
+    // Makes the next flush draw every cell again.
+    void ForgetDrawn() {}
+
     // Called with every area drawn, so the window can copy it out.
     std::function<void(const QRect&)> onDirty;
 

@@ -1,0 +1,173 @@
+// Board output to the screen through the real main window: stream files fed to
+// the data path block by block as the socket delivers them, the event loop
+// (and so painting) run between blocks; optionally xterm.js headless on the same
+// files in the same run, for the ratio. Also the full repaint of each emulation.
+//
+//   bench_throughput [--xterm DIR] [--block BYTES] [--runs N] STREAM...
+//
+// A stream whose name starts with "cept" is decoded as CEPT, any other as VT100.
+// Without QT_QPA_PLATFORM the offscreen platform is given a 1920 x 1080 screen.
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/inet.h"
+#include "app/modal.h"
+
+namespace {
+
+using zuduze::TTY;
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Window {
+    Window() {
+        QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/resources/TAV_CEPT.TTF"), dir.path() + "/TAV_CEPT.TTF");
+        zuduze::SetModalHook([](QDialog& d) { d.reject(); });
+        w = std::make_unique<TTY>(zuduze::ProgramFiles{dir.path().toStdString(), "zuduze"});
+        w->exitFunction = [](int) {};
+        w->Load(false);
+        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+    }
+    ~Window() {
+        w.reset();
+        zuduze::SetModalHook({});
+    }
+    // The emulation at 12 points.
+    void Emulation(int16_t e) {
+        w->g.nextgraf = std::string("00") + static_cast<char>('0' + e) + "12";
+        w->g.STprg = 0;
+        w->Repaint();
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        w->g.STprg = 2;
+        w->g.STcon = 999;
+    }
+    QTemporaryDir dir;
+    std::unique_ptr<TTY> w;
+};
+
+// Seconds to push the whole stream through the data path.
+double Feed(TTY& w, const std::string& bytes, size_t block) {
+    QElapsedTimer t;
+    t.start();
+    for (size_t at = 0; at < bytes.size(); at += block) {
+        w.conn.DataArrival(bytes.substr(at, block));
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+    return static_cast<double>(t.nsecsElapsed()) / 1e9;
+}
+
+// Microseconds of one repaint of the current page; "all" makes every cell be drawn.
+double RepaintMicros(TTY& w, bool all) {
+    constexpr int kRounds = 200;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < kRounds; ++i) {
+        if (all) w.Image().ForgetDrawn();
+        w.Repaint();
+        w.Image().Flush();
+    }
+    const double us = static_cast<double>(t.nsecsElapsed()) / 1e3 / kRounds;
+    QCoreApplication::processEvents();
+    return us;
+}
+
+double XtermMBs(const QString& dir, const QString& stream, int runs) {
+    QProcess node;
+    node.start(QStringLiteral("node"), {dir + "/xterm_bench.js", stream, QString::number(runs)});
+    if (!node.waitForFinished(600000)) return 0;
+    const QString out = QString::fromUtf8(node.readAllStandardOutput());
+    const auto m = QRegularExpression(QStringLiteral("median ([0-9.]+) MB/s")).match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QTemporaryFile screens(QDir::tempPath() + "/zz_screens_XXXXXX.json");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        // The default offscreen screen is 800 x 600, which caps the cell size.
+        screens.open();
+        screens.write(R"({"screens":[{"name":"bench","x":0,"y":0,"width":1920,"height":1080,"dpi":96,"dpr":1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toLocal8Bit());
+    }
+    QApplication app(argc, argv);
+    QString xtermDir;
+    size_t block = 65536;
+    int runs = 3;
+    std::vector<QString> streams;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--xterm" && i + 1 < args.size())
+            xtermDir = args[++i];
+        else if (args[i] == "--block" && i + 1 < args.size())
+            block = std::max(1, args[++i].toInt());
+        else if (args[i] == "--runs" && i + 1 < args.size())
+            runs = std::max(1, args[++i].toInt());
+        else
+            streams.push_back(args[i]);
+    }
+    if (streams.empty()) {
+        std::fprintf(stderr, "usage: bench_throughput [--xterm DIR] [--block BYTES] [--runs N] STREAM...\n");
+        return 2;
+    }
+
+    Window win;
+    TTY& w = *win.w;
+    for (const QString& path : streams) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot read %s\n", qPrintable(path));
+            return 1;
+        }
+        const QByteArray raw = f.readAll();
+        const std::string bytes(raw.constData(), static_cast<size_t>(raw.size()));
+        const QString name = QFileInfo(path).fileName();
+        const int16_t emulation = name.startsWith(QStringLiteral("cept")) ? 0 : 1;
+        win.Emulation(emulation);
+        const QScreen* s = w.screen();
+        std::printf("%s: screen %dx%d dpr %.2g, cells %dx%d px (%.4g pt), window %dx%d, blocks of %zu bytes\n",
+                    qPrintable(name), s->geometry().width(), s->geometry().height(), w.devicePixelRatioF(),
+                    w.g.cellWidth, w.g.cellHeight, w.WindowFontSize(), w.width(), w.height(), block);
+        std::vector<double> ours, theirs;
+        // Interleaved, so that both sides see the same machine load.
+        for (int round = 0; round < 2; ++round) {
+            for (int r = 0; r < runs; ++r) ours.push_back(static_cast<double>(bytes.size()) / Feed(w, bytes, block) / 1e6);
+            if (!xtermDir.isEmpty()) theirs.push_back(XtermMBs(xtermDir, path, runs));
+        }
+        const double mine = Median(ours);
+        std::printf("  zuduze     %8.1f MB/s", mine);
+        if (emulation == 0) {
+            const auto pages = std::count(bytes.begin(), bytes.end(), '\x0c');
+            std::printf("  (%.0f pages/s)", mine * 1e6 / static_cast<double>(bytes.size()) * static_cast<double>(pages));
+        }
+        std::printf("\n");
+        if (!theirs.empty()) {
+            const double xterm = Median(theirs);
+            std::printf("  xterm.js   %8.1f MB/s  (headless, 64 KB blocks)\n  ratio      %8.2f x\n", xterm,
+                        xterm > 0 ? mine / xterm : 0.0);
+        }
+        std::printf("  repaint    %8.1f us (changed cells), %.1f us (every cell drawn)\n", RepaintMicros(w, false),
+                    RepaintMicros(w, true));
+        std::fflush(stdout);
+    }
+    return 0;
+}
