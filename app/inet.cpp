@@ -11,7 +11,9 @@
 #include <QPaintEvent>
 #include <QScreen>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "dialogs/modal.h"
 #include "dialogs/controls.h"
@@ -64,6 +66,9 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     twips::SetOuterSize(this, 6552, 5268);
     dc_.onDirty = [this](const QRect& r) { update(r); };
+    // Cells written by a call go on the image when it returns to the event loop, at most
+    // once a frame: no screen shows more, and a fast board sends many blocks a frame.
+    dc_.onPending = [this] { ScheduleFlush(); };
     exitFunction = [](int code) { std::exit(code); };
     BuildControls();
     SetWindowFontSize(12);
@@ -214,7 +219,10 @@ QFont TTY::WindowFont() const {
 
 void TTY::SetBackColor(QRgb c) { backColor_ = c & 0xFFFFFF; }
 
-void TTY::ClearWindow() { dc_.Resize(width(), height(), backColor_); }
+void TTY::ClearWindow() {
+    dc_.SetDevicePixelRatio(devicePixelRatioF());
+    dc_.Resize(width(), height(), backColor_);
+}
 
 bool TTY::IsMinimized() const { return (windowState() & Qt::WindowMinimized) != 0; }
 
@@ -311,6 +319,22 @@ void TTY::Invalidate() {
     });
 }
 
+void TTY::ScheduleFlush() {
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    const QScreen* s = screen();
+    const double hz = s && s->refreshRate() > 1 ? s->refreshRate() : 60.0;
+    const qint64 frame = std::clamp<qint64>(std::llround(1000.0 / hz), 4, 40);
+    const qint64 since = lastFlush_.isValid() ? lastFlush_.elapsed() : frame;
+    QTimer::singleShot(static_cast<int>(std::max<qint64>(0, frame - since)), this, [this] { FlushNow(); });
+}
+
+void TTY::FlushNow() {
+    flushQueued_ = false;
+    dc_.Flush();
+    lastFlush_.restart();
+}
+
 void TTY::Repaint() {
     if (g.debugMode > 0) DebugTrace("Paint - nopaint " + Str(g.nopaint));
     if (g.nopaint != 0) {
@@ -350,6 +374,7 @@ void TTY::Repaint() {
     if (timer6WasOn) Timer6.SetEnabled(true);
     g.nopaint = 0;
     inRepaint_ = false;
+    FlushNow();
     ++repaintsDrawn;
     emit repainted();
 }
@@ -359,6 +384,7 @@ void TTY::OnTimer1() {
         int16_t mode = 4;
         std::string empty;
         cept.CeptWrite(mode, empty);
+        FlushNow();
     } else {
         Timer1.SetEnabled(false);
     }
@@ -367,7 +393,10 @@ void TTY::OnTimer1() {
 void TTY::paintEvent(QPaintEvent* e) {
     // Only copies the backing image out; the program's own repaint runs elsewhere.
     QPainter p(this);
-    for (const QRect& r : e->region()) p.drawImage(r, dc_.Image(), r);
+    const QImage& image = dc_.Flushed();
+    const double s = image.devicePixelRatio();
+    for (const QRect& r : e->region())
+        p.drawImage(QRectF(r), image, QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s));
 }
 
 void TTY::showEvent(QShowEvent* e) {

@@ -2,6 +2,7 @@
 // into), the top bar, the status line, the soft-key column and the eight timers.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
@@ -195,6 +196,9 @@ protected:
 private:
     void BuildControls();
     void OnTimer1();
+    // Puts the cells written since the last flush on the image: soon, or now.
+    void ScheduleFlush();
+    void FlushNow();
     QLabel* TopButton(const char* caption, int left, int top, int width);
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
@@ -208,6 +212,8 @@ private:
     QRgb backColor_ = 0xFFFF00, foreColor_ = 0;
     bool repaintQueued_ = false;
     bool inRepaint_ = false;
+    bool flushQueued_ = false;
+    QElapsedTimer lastFlush_;
     std::unique_ptr<Form6> form6_;
     std::unique_ptr<Form12> form12_;
     Form13* form13_ = nullptr;

@@ -61,7 +61,10 @@ void TTY::SetKeyColumnVisible(bool visible) {
 
 void TTY::SetLogoVisible(bool visible) { Picture1->setVisible(visible); }
 
-void TTY::SetCellFont(const QFont& font, int cellWidth, int cellHeight) { dc_.SetCellFont(font, cellWidth, cellHeight); }
+// The cells lie from the top of the text area, which the layout has just set.
+void TTY::SetCellFont(const QFont& font, int cellWidth, int cellHeight) {
+    dc_.SetCellFont(font, cellWidth, cellHeight, g.screenTop);
+}
 
 void TTY::SetColours(QRgb fore, QRgb back) {
     SetForeColor(fore);

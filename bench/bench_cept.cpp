@@ -62,7 +62,7 @@ public:
         g.cellWidth = static_cast<int16_t>(qMax(1, m.horizontalAdvance('M')));
         g.cellHeight = static_cast<int16_t>(qMax(1, m.height()));
         g.screenTop = 20;
-        dc.SetCellFont(font, g.cellWidth, g.cellHeight);
+        dc.SetCellFont(font, g.cellWidth, g.cellHeight, g.screenTop);
         dc.Resize(41 * g.cellWidth, g.screenTop + 24 * g.cellHeight, 0);
     }
     zuduze::Globals g;

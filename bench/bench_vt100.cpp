@@ -43,7 +43,7 @@ public:
         g.cellWidth = static_cast<int16_t>(std::lround(m.horizontalAdvance(QLatin1Char('M'))));
         g.cellHeight = static_cast<int16_t>(std::lround(m.height()));
         g.screenTop = 30;
-        dc.SetCellFont(font, g.cellWidth, g.cellHeight);
+        dc.SetCellFont(font, g.cellWidth, g.cellHeight, g.screenTop);
         dc.Resize(80 * g.cellWidth, g.screenTop + 24 * g.cellHeight, 0);
     }
     zuduze::Globals g;

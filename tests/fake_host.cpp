@@ -55,7 +55,7 @@ FakeHost::FakeHost(int columns) {
     g.screenTop = 20;
     QFont font(TerminalFamily());
     font.setPixelSize(16);
-    image.SetCellFont(font, g.cellWidth, g.cellHeight);
+    image.SetCellFont(font, g.cellWidth, g.cellHeight, g.screenTop);
     image.Resize(columns * g.cellWidth, g.screenTop + 24 * g.cellHeight, 0);
 }
 
