@@ -130,6 +130,7 @@ void DecodeBench(benchmark::State& state, int16_t mode, bool nullDc = false) {
     for (auto _ : state) {
         m = mode;
         cept.CeptWrite(m, page);
+        host.dc.Flush();  // the cells reach the image, as at the end of a block
         benchmark::DoNotOptimize(cept.State());
     }
     Report(state, page.size(), allocations.load() - before);
@@ -150,7 +151,9 @@ void BM_CeptRepaint(benchmark::State& state) {
     for (auto _ : state) {
         std::string empty;
         mode = 8;
+        host.dc.ForgetDrawn();  // every cell drawn again, not only those that changed
         cept.CeptWrite(mode, empty);
+        host.dc.Flush();
     }
 }
 
@@ -166,6 +169,7 @@ void BM_CeptFlashTick(benchmark::State& state) {
     for (auto _ : state) {
         mode = 4;
         cept.CeptWrite(mode, empty);
+        host.dc.Flush();
     }
     state.counters["allocs/call"] =
         static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());

@@ -109,6 +109,7 @@ void BM_VtWritePlainText(benchmark::State& state) {
             piece.assign(text, at, block);
             int16_t mode = 0;
             vt.VtWrite(mode, piece);
+            host.dc.Flush();  // each block's cells reach the image
         }
     }
     Report(state, text.size(), before);
@@ -135,6 +136,7 @@ void BM_VtWriteApplicationScreens(benchmark::State& state) {
         piece = screen;
         int16_t mode = 0;
         vt.VtWrite(mode, piece);
+        host.dc.Flush();
     }
     Report(state, screen.size(), before);
 }
@@ -149,7 +151,11 @@ void BM_VtRepaintMixed(benchmark::State& state) {
     int16_t mode = 0;
     vt.VtWrite(mode, screen);
     const long before = g_allocations;
-    for (auto _ : state) vt.VtRepaint();
+    for (auto _ : state) {
+        host.dc.ForgetDrawn();  // every cell drawn again, not only those that changed
+        vt.VtRepaint();
+        host.dc.Flush();
+    }
     state.counters["allocs_per_repaint"] =
         static_cast<double>(g_allocations - before) / static_cast<double>(state.iterations());
 }

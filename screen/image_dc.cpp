@@ -17,12 +17,19 @@ namespace {
 inline void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int pixels) {
     // Rows are a few dozen bytes: 16-byte moves inline beat a library call per row
     // (which is what the compiler makes of a plain loop).
-    int i = 0;
 #if defined(__SSE2__)
-    for (; i + 4 <= pixels; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+    if (pixels >= 4) {
+        int i = 0;
+        for (; i + 4 <= pixels; i += 4)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        // The last, partly overlapping move ends the row without a loop over the rest.
+        if (i < pixels)
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + pixels - 4),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + pixels - 4)));
+        return;
+    }
 #endif
-    for (; i < pixels; ++i) dst[i] = src[i];
+    for (int i = 0; i < pixels; ++i) dst[i] = src[i];
 }
 
 inline void InvertRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int pixels) {
