@@ -2,7 +2,8 @@
 // the data path block by block as the socket delivers them, the event loop
 // (and so painting) run between blocks; optionally xterm.js headless on the same
 // files in the same run, for the ratio. Also the full repaint of each emulation.
-//
+
+// Usage:
 //   bench_throughput [--xterm DIR] [--block BYTES] [--runs N] STREAM...
 //
 // A stream whose name starts with "cept" is decoded as CEPT, any other as VT100.

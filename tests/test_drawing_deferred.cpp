@@ -217,5 +217,41 @@ TEST_P(DeferredDrawing, GivesTheEagerImageAfterEveryCall) {
 INSTANTIATE_TEST_SUITE_P(Streams, DeferredDrawing, ::testing::ValuesIn(kStreams),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Without pixels the decoders still leave every cell's record, and the image is not touched.
+TEST(CellRecords, AreKeptWithoutPixels) {
+    if (TerminalFamily().isEmpty()) GTEST_SKIP() << "terminal font not loadable";
+    for (int emulation : {0, 1}) {
+        Side drawn(true, Twin::Columns(emulation), 8, 16), bare(true, Twin::Columns(emulation), 8, 16);
+        bare.dc.SetPixels(false);
+        const QImage blank = std::as_const(bare.dc).Image().copy();
+        const std::string stream = RandomTokens(emulation, 9, 4000) + "\x11";
+        for (Side* s : {&drawn, &bare}) {
+            s->g.STprg = 2;
+            std::string text = stream;
+            int16_t mode = 0;
+            if (emulation == 0) {
+                s->cept.CeptReset();
+                s->cept.CeptWrite(mode, text);
+            } else {
+                s->vt.VtReset();
+                s->vt.VtWrite(mode, text);
+            }
+            s->dc.Flush();
+        }
+        EXPECT_TRUE(std::as_const(bare.dc).Image() == blank);
+        int known = 0;
+        for (int r = 0; r < drawn.dc.GridRows(); ++r)
+            for (int c = 0; c < drawn.dc.GridColumns(); ++c) {
+                const ImageDc::CellView a = drawn.dc.CellAt(c, r), b = bare.dc.CellAt(c, r);
+                known += a.known;
+                ASSERT_EQ(a.known, b.known) << c << "," << r;
+                EXPECT_TRUE(a.byte == b.byte && a.text == b.text && a.back == b.back && a.inverted == b.inverted &&
+                            a.solid == b.solid && a.bold == b.bold && a.underline == b.underline)
+                    << "cell " << c << "," << r;
+            }
+        EXPECT_GE(known, 24 * Twin::Columns(emulation)) << "the page's cells are records";
+    }
+}
+
 }  // namespace
 }  // namespace zuduze::test
