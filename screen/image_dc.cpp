@@ -228,6 +228,11 @@ QImage ImageDc::RenderCell(unsigned char byte, QRgb fg, QRgb bg, int style, bool
 const uint32_t* ImageDc::Glyph(int set, unsigned char byte) {
     GlyphSet& gs = sets_[set];
     if (const uint32_t* g = gs.glyph[byte]) return g;
+    if (glyphPool_.size() >= kMaxGlyphs) {
+        // Bounded memory: the glyphs are rendered again as they come back; the sets stay.
+        for (GlyphSet& s : sets_) s.glyph.fill(nullptr);
+        glyphPool_.clear();
+    }
     const QImage cell = RenderCell(byte, gs.fg, gs.bg, gs.style, true);
     const int w = cell.width(), h = cell.height();
     auto pixels = std::make_unique<uint32_t[]>(static_cast<size_t>(w) * h);

@@ -89,6 +89,7 @@ private:
     static constexpr uint32_t kRaw = 4u << 8;  // the pixels are not those of a record
     static constexpr int kMaxColours = 64;
     static constexpr int kStyles = 4;  // bold, underline
+    static constexpr size_t kMaxGlyphs = 4096;
 
     // Glyphs of one colour pair and style, rendered when first used.
     struct GlyphSet {

@@ -217,6 +217,29 @@ TEST_P(DeferredDrawing, GivesTheEagerImageAfterEveryCall) {
 INSTANTIATE_TEST_SUITE_P(Streams, DeferredDrawing, ::testing::ValuesIn(kStreams),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// More colours than the colour table holds and more glyphs than the cache keeps.
+TEST(CellRecords, ManyColoursAndGlyphsStayExact) {
+    if (TerminalFamily().isEmpty()) GTEST_SKIP() << "terminal font not loadable";
+    Side eager(false, 48, 8, 16), deferred(true, 48, 8, 16);
+    std::string bytes;
+    for (int b = 0x20; b < 0x50; ++b) bytes += static_cast<char>(b);
+    for (int i = 0; i < 120; ++i) {
+        for (Side* s : {&eager, &deferred}) {
+            Gdi& dc = s->dc;
+            dc.SetTextColor(qRgb(i * 2, 255 - i, (i * 37) & 0xFF));
+            dc.SetBkColor(qRgb((i * 53) & 0xFF, i, 128));
+            dc.SetFontStyle(i % 3 == 0, i % 5 == 0);
+            const int y = s->g.screenTop + (i % 24) * 16;
+            dc.TextOut(0, y, bytes.data(), static_cast<int>(bytes.size()));
+            // Rows written a dozen pairs ago: their records outlive colour and glyph resets.
+            dc.PatBlt((i % 48) * 8, s->g.screenTop + ((i + 12) % 24) * 16, 8, 16, DSTINVERT);
+            dc.FillRect(((i + 7) % 48) * 8, s->g.screenTop + ((i + 5) % 24) * 16, 16, 16);
+        }
+        deferred.dc.Flush();
+        ASSERT_TRUE(std::as_const(eager.dc).Image() == std::as_const(deferred.dc).Image()) << "after pair " << i;
+    }
+}
+
 // Without pixels the decoders still leave every cell's record, and the image is not touched.
 TEST(CellRecords, AreKeptWithoutPixels) {
     if (TerminalFamily().isEmpty()) GTEST_SKIP() << "terminal font not loadable";
