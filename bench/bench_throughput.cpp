@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "app/inet.h"
-#include "app/modal.h"
+#include "dialogs/modal.h"
 
 namespace {
 
