@@ -33,7 +33,7 @@ void Cept::DrawCell(int col, int row, int code, int fg, int bg, int attr) {
     int d = 0x20;
     if (code >= 0x80) {
         if (attr & AttrHold) d = HeldMosaic(row, col);
-    } else if (code != 0 && !(attr & AttrConceal)) {
+    } else if (code != 0 && (reveal || !(attr & AttrConceal))) {
         d = code;
     }
     d = MosaicGlyph(d, attr);
@@ -140,7 +140,7 @@ void Cept::FlashTick() {
                         colours(cell, fg, bg);
                         DrawCell(c, r, cell.code, fg, bg, cell.attr);
                     }
-                } else if (cell.code != 0x20 && cell.code != 0 && !(cell.attr & AttrConceal)) {
+                } else if (cell.code != 0x20 && cell.code != 0 && (reveal || !(cell.attr & AttrConceal))) {
                     start = c;
                     run[0] = runChar(cell.code);
                     length = 1;
@@ -159,7 +159,7 @@ void Cept::FlashTick() {
                 DrawRun(r, start, fg, bg, run, n);
             }
             start = 0;
-            if ((cell.attr & AttrFlash) && cell.code < 0x80 && !(cell.attr & AttrConceal)) {
+            if ((cell.attr & AttrFlash) && cell.code < 0x80 && (reveal || !(cell.attr & AttrConceal))) {
                 start = c;
                 run[0] = runChar(cell.code);
                 length = 1;

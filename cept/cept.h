@@ -122,6 +122,10 @@ public:
     int16_t BackColourCache() const { return backColourCache; }
     int16_t CursorPhase() const { return cursorPhase; }
 
+    // Concealed cells drawn with their text; only drawing reads it, the page
+    // model stays as received. Change it, then repaint.
+    bool reveal = false;
+
 private:
     static int Clip(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
 
