@@ -9,6 +9,7 @@
 #include "core/state.h"
 #include "net/connection_host.h"
 #include "net/ipport.h"
+#include "net/recorder.h"
 
 namespace zuduze {
 
@@ -50,6 +51,7 @@ public:
     int32_t boardPort = 4736;
 
     IPPort IPPort1;
+    Recorder recorder;  // what the board sends, when recording is on
 
     // State of the connection sequence.
     int16_t waitTicks = 0;      // Timer3 countdown; Form3 leaves its answer here

@@ -21,6 +21,8 @@ void KeepTail(std::string& s, size_t limit) {
 
 void Connection::DataArrival(std::string text) {
     Globals& g = g_;
+    // Board bytes only; what waited for the connect step comes back here in the first-screen state.
+    if (g.STprg == stprg::kFirstScreen || g.STprg == stprg::kOpen) recorder.Received(text, g.emulation);
     // Received bytes are outside input: nothing in them may end the program.
     try {
         switch (g.STprg) {

@@ -1,5 +1,6 @@
 // Starting the demo board as a child process for the tests: a free port pair,
-// the ready line awaited, the process stopped with the test.
+// the ready line awaited, the process stopped with the test; what its hex log
+// says it received and sent.
 #include "tests/board_process.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <map>
 #include <sstream>
 
 namespace zuduze::test {
@@ -68,6 +70,22 @@ std::string BoardProcess::Received() {
         for (std::string pair; hex >> pair;) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
     }
     return bytes;
+}
+
+std::vector<std::string> BoardProcess::SentPerConnection() {
+    out_ += proc_.readAll().toStdString();
+    std::map<unsigned long, std::string> byId;  // web-page and board connections share the numbering
+    std::istringstream lines(out_);
+    for (std::string l; std::getline(lines, l);) {
+        const size_t at = l.find(" > ");
+        if (l.rfind("board#", 0) != 0 || at == std::string::npos) continue;
+        std::string& bytes = byId[std::stoul(l.substr(6, at - 6))];
+        std::istringstream hex(l.substr(at + 3));
+        for (std::string pair; hex >> pair;) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
+    }
+    std::vector<std::string> sent;
+    for (auto& [id, bytes] : byId) sent.push_back(std::move(bytes));
+    return sent;
 }
 
 }  // namespace zuduze::test

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <string>
+#include <vector>
 
 namespace zuduze::test {
 
@@ -28,6 +29,8 @@ public:
     const std::string& Printed() const { return out_; }
     // Every byte the board received, from its "board#N < hex" lines (--hex-log).
     std::string Received();
+    // What the board sent on each of its connections, in order (--hex-log).
+    std::vector<std::string> SentPerConnection();
 
     int boardPort = 0, pagePort = 0;
     bool ready = false;

@@ -374,6 +374,7 @@ void BoardSession::Send(std::string bytes) {
         }
     }
     sent_ += static_cast<long long>(bytes.size());
+    if (options_.hexLog) Log("board", id_, "> " + Hex(bytes.data(), bytes.size()));
     if (options_.trickleMs >= 0) {
         trickle_ += bytes;
         if (trickle_.size() > static_cast<size_t>(kMaxBacklog)) {

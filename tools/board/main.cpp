@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption message("message", "Messaggio privato sull'ultima riga s secondi dopo la prima schermata.",
                                      "s");
     const QCommandLineOption trickle("trickle", "Invia un byte alla volta, ogni ms millisecondi.", "ms");
-    const QCommandLineOption hexLog("hex-log", "Scrive su stderr, in esadecimale, quel che riceve.");
+    const QCommandLineOption hexLog("hex-log", "Scrive su stderr, in esadecimale, quel che riceve e quel che invia.");
     const QCommandLineOption chaos("chaos", "Pagine casuali nelle due forme, byte casuali e riagganci a caso (seme).",
                                    "seme");
     const QCommandLineOption flood("flood", "Dopo la prima schermata invia n megabyte di byte casuali.", "n");
