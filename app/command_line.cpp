@@ -4,9 +4,19 @@
 namespace zuduze {
 
 const char* Usage() {
-    return "uso: zuduze [--address-host HOST[:PORT]] [--help] [--version] [kvd]\n"
+    return "uso: zuduze [--address-host HOST[:PORT]] [--record] [--help] [--version] [kvd]\n"
+           "       zuduze --replay FILE [--vt100]\n"
+           "       zuduze --render FILE --png OUT.png [--frame N] [--size PUNTI] [--vt100] [--reveal]\n"
            "  --address-host HOST[:PORT]  server della pagina con l'indirizzo della BBS\n"
            "                              (predefinito 127.0.0.1:8080)\n"
+           "  --record                    registra cio' che invia la BBS (come ALT G)\n"
+           "  --replay FILE               rivede fuori linea una registrazione o un file di pagine\n"
+           "  --render FILE               salva una pagina del file come PNG, senza finestra\n"
+           "  --png OUT.png               il file PNG da scrivere (con --render)\n"
+           "  --frame N                   la pagina da salvare, dalla prima (1)\n"
+           "  --size PUNTI                dimensione dei caratteri (12)\n"
+           "  --vt100                     emulazione VT100 invece di Prestel\n"
+           "  --reveal                    mostra il testo nascosto\n"
            "  --help                      mostra questo aiuto\n"
            "  --version                   mostra la versione\n"
            "  kvd                         abilita la finestra di debug (Alt+Home)\n";
@@ -17,22 +27,70 @@ std::string VersionLine() { return std::string("zuduze ") + ZZ_VERSION + "\n"; }
 CommandLine ParseCommandLine(const QStringList& args) {
     CommandLine cl;
     QStringList rest;
+    auto fail = [&cl](const std::string& message) {
+        if (cl.error.empty()) cl.error = message;
+    };
+    // "--name value" or "--name=value"; false (and the error) when the value is missing.
+    auto value = [&](qsizetype& i, const char* name, QString& out) {
+        const QString a = args[i];
+        const QString eq = QLatin1String(name) + QLatin1Char('=');
+        if (a.startsWith(eq)) {
+            out = a.mid(eq.size());
+        } else if (a == QLatin1String(name) && i + 1 < args.size()) {
+            out = args[++i];
+        } else {
+            fail(std::string("manca il valore di ") + name);
+            return false;
+        }
+        if (out.isEmpty()) fail(std::string("manca il valore di ") + name);
+        return !out.isEmpty();
+    };
+    auto is = [](const QString& a, const char* name) {
+        return a == QLatin1String(name) || a.startsWith(QLatin1String(name) + QLatin1Char('='));
+    };
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
+        QString v;
         if (!a.startsWith(QLatin1String("--"))) {
             rest << a;
         } else if (a == QLatin1String("--help")) {
             cl.help = true;
         } else if (a == QLatin1String("--version")) {
             cl.version = true;
-        } else if (a == QLatin1String("--address-host") && i + 1 < args.size()) {
-            cl.addressHost = args[++i].toStdString();
-        } else if (a.startsWith(QLatin1String("--address-host="))) {
-            cl.addressHost = a.mid(15).toStdString();
+        } else if (a == QLatin1String("--record")) {
+            cl.record = true;
+        } else if (a == QLatin1String("--vt100")) {
+            cl.vt100 = true;
+        } else if (a == QLatin1String("--reveal")) {
+            cl.reveal = true;
+        } else if (is(a, "--address-host")) {
+            if (value(i, "--address-host", v)) cl.addressHost = v.toStdString();
+        } else if (is(a, "--replay")) {
+            if (value(i, "--replay", v)) cl.replay = v.toLocal8Bit().toStdString();
+        } else if (is(a, "--render")) {
+            if (value(i, "--render", v)) cl.render = v.toLocal8Bit().toStdString();
+        } else if (is(a, "--png")) {
+            if (value(i, "--png", v)) cl.png = v.toLocal8Bit().toStdString();
+        } else if (is(a, "--frame")) {
+            if (value(i, "--frame", v)) {
+                bool ok = false;
+                cl.frame = v.toInt(&ok);
+                if (!ok || cl.frame < 1) fail("--frame vuole un numero di pagina da 1 in su: " + v.toStdString());
+            }
+        } else if (is(a, "--size")) {
+            if (value(i, "--size", v)) {
+                bool ok = false;
+                cl.size = v.toFloat(&ok);
+                if (!ok || !(cl.size >= 4 && cl.size <= 200))
+                    fail("--size vuole una dimensione in punti da 4 a 200: " + v.toStdString());
+            }
         } else {
-            cl.error = "opzione sconosciuta: " + a.toStdString();
+            fail("opzione sconosciuta: " + a.toStdString());
         }
     }
+    if (!cl.render.empty() && cl.png.empty()) fail("--render vuole --png OUT.png");
+    if (cl.render.empty() && !cl.png.empty()) fail("--png va con --render");
+    if (!cl.render.empty() && !cl.replay.empty()) fail("--render e --replay non vanno insieme");
     cl.debugSwitch = rest.join(QLatin1Char(' ')) == QLatin1String("kvd");
     return cl;
 }

@@ -11,6 +11,14 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string addressHost;   // --address-host HOST[:PORT], "" = the default
+    bool record = false;       // --record: recording on from the start
+    std::string replay;        // --replay FILE: off line on a capture or byte file
+    bool vt100 = false;        // --vt100: replay or render in VT100
+    std::string render;        // --render FILE: one frame to a PNG, no window
+    std::string png;           // --png OUT.png
+    int frame = 1;             // --frame N, from 1
+    float size = 12;           // --size POINTS
+    bool reveal = false;       // --reveal: concealed text shown
     std::string error;         // a bad option, with the usage to print
 };
 

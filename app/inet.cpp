@@ -23,6 +23,7 @@
 #include "dialogs/form6.h"
 #include "dialogs/form9.h"
 #include "screen/canvas.h"
+#include "screen/cell_font.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
 #include "store/config.h"
@@ -161,7 +162,7 @@ bool TTY::eventFilter(QObject* obj, QEvent* ev) {
     if (obj == command1) {
         AskExit();
     } else if (obj == Command2) {
-        conn.Command2Click();
+        if (!replay.Active()) conn.Command2Click();  // off line: no board to call
     } else if (obj == Command3) {
         OpenOptions();
     } else if (obj == Command4) {
@@ -204,18 +205,12 @@ void TTY::keyReleaseEvent(QKeyEvent* e) {
 
 void TTY::SetWindowFontSize(float pt) {
     windowFontSize_ = RealisedFontSize(pt);
-    const QFontMetricsF m(WindowFont());
-    mWidth_ = std::max(1, static_cast<int>(std::lround(m.horizontalAdvance(QLatin1Char('M')))));
-    mHeight_ = std::max(1, static_cast<int>(std::lround(m.height())));
+    const QSize cell = CellOfM(WindowFont());
+    mWidth_ = cell.width();
+    mHeight_ = cell.height();
 }
 
-QFont TTY::WindowFont() const {
-    QFont f(fontName_);
-    f.setPointSizeF(windowFontSize_);
-    f.setHintingPreference(QFont::PreferNoHinting);
-    f.setStyleStrategy(QFont::NoFontMerging);
-    return f;
-}
+QFont TTY::WindowFont() const { return TerminalFont(fontName_, windowFontSize_); }
 
 void TTY::SetBackColor(QRgb c) { backColor_ = c & 0xFFFFFF; }
 
@@ -360,13 +355,15 @@ void TTY::Repaint() {
         Dc().SetBkColor(BackColor());
         Dc().SetBkMode(OPAQUE);
     }
+    // A replay shows its frame as an open line shows the board's page.
+    const bool pageShown = g.STprg == stprg::kOpen || replay.Active();
     if (g.emulation == 0) {
-        if (g.STprg == stprg::kOpen)
+        if (pageShown)
             cept.CeptRepaint();
         else
             cept.CeptWelcome(0);
     } else {
-        if (g.STprg == stprg::kOpen)
+        if (pageShown)
             vt.VtRepaint();
         else
             vt.VtWelcome(0);
@@ -435,8 +432,10 @@ void TTY::ExitProgram() {
     g.localDisconnect = 1;
     for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7}) t->SetEnabled(false);
     conn.Close();
-    // A file that cannot be written is reported; the program still ends.
-    const StoreResult saved = SaveConfigFile(g, config, files_.Path(".cfg"), WindowFontSize());
+    // A file that cannot be written is reported; the program still ends. A
+    // replay's emulation comes from its file, so it does not become the setting.
+    const StoreResult saved = replay.Active() ? StoreResult{}
+                                              : SaveConfigFile(g, config, files_.Path(".cfg"), WindowFontSize());
     if (!saved.ok) ShowMessage(saved.message);
     if (!g.fontFileBase.empty()) fonts_.RemoveFont(g.fontFileBase);
     if (exitFunction) exitFunction(0);

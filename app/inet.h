@@ -15,6 +15,7 @@
 #include "core/state.h"
 #include "app/keyboard.h"
 #include "app/notify.h"
+#include "app/replay.h"
 #include "core/timer.h"
 #include "cept/cept.h"
 #include "dialogs/dialog_host.h"
@@ -149,6 +150,17 @@ public:
     void OpenHelp(int16_t page) override;  // Form11 at helpPage = page (0 or -8)
     void OpenSendText();                   // Form14
 
+    // Alt+R: concealed text shown or hidden; only the drawing changes.
+    void ToggleReveal();
+    // The terminal area as the window shows it (24 rows of 40 or 80 cells), at device pixels.
+    QImage PagePicture() const;
+    // Alt+Shift+F: the page picture saved beside the memo file.
+    void SavePagePicture();
+    // Alt+G and --record: what the board sends appended to the capture file.
+    void ToggleRecording();
+    // A data file beside the memo file, by extension (".cap").
+    std::string BesideMemo(const std::string& ext) const;
+
     Globals g;
     ConfigTexts config;
     Cept cept{*this};
@@ -156,6 +168,7 @@ public:
     Connection conn{*this, g};
     Keyboard keys{*this};
     Notifier notify{*this};
+    Replay replay{*this};
 
     Timer Timer1, Timer2, Timer3, Timer4, Timer5, Timer6, Timer7, Timer8;
 

@@ -123,7 +123,11 @@ void Keyboard::KeyDown(int keyCode, int shift) {
     } else if (keyCode == vk::Shift) {
         return;  // Alt, Shift, key: still a hot key
     } else {
-        if (g.altHeld == 0) return;
+        if (g.altHeld == 0) {
+            if ((keyCode == vk::PageUp || keyCode == vk::PageDown) && w_.replay.Active())
+                w_.replay.Step(keyCode == vk::PageDown ? 1 : -1);
+            return;
+        }
         CancelAlt();
         HotKey(keyCode, shift);
         return;  // a hot key sends nothing
@@ -167,12 +171,19 @@ void Keyboard::HotKey(int keyCode, int shift) {
         case '2': EmulationKey(1); break;
         case 'A': command(Command::Notice); break;
         case 'C':
-            if (CaptionIs("&Conn")) command(Command::Connect);
+            if (CaptionIs("&Conn") && !w_.replay.Active()) command(Command::Connect);
             break;
         case 'D':
             if (CaptionIs("&Disc")) command(Command::ConfirmDisconnect);
             break;
         case 'E': command(Command::Exit); break;
+        case 'F':
+            if (shift == 5)
+                w_.SavePagePicture();
+            else
+                beep();
+            break;
+        case 'G': w_.ToggleRecording(); break;
         case 'I': w_.showMinimized(); break;
         case 'K': command(Command::FunctionKeys); break;
         case 'M':
@@ -191,6 +202,7 @@ void Keyboard::HotKey(int keyCode, int shift) {
                 w_.notify.ShowStatus("Primo piano attivo");
             }
             break;
+        case 'R': w_.ToggleReveal(); break;
         case 'S':
             if (CaptionIs("&Stop")) command(Command::ConfirmDisconnect);
             break;
@@ -218,6 +230,10 @@ void Keyboard::HotKey(int keyCode, int shift) {
 void Keyboard::EmulationKey(int16_t wanted) {
     Globals& g = w_.g;
     if (!g.nextgraf.empty()) return;  // a change is still pending
+    if (w_.replay.Active()) {
+        beep();  // a replay keeps the emulation of its file
+        return;
+    }
     if (g.emulation != wanted) {
         SwitchEmulation(w_, wanted);
         w_.Invalidate();
@@ -250,6 +266,10 @@ void Keyboard::Echo(const std::string& text) {
 
 void Keyboard::SoftKeyClick(int index) {
     Globals& g = w_.g;
+    if (w_.replay.Active()) {
+        w_.replay.SoftKey(index);  // off line the keys step through the frames
+        return;
+    }
     if (g.STprg != stprg::kOpen || index < 0 || index > 7) return;
     QLabel* key = w_.Label2[static_cast<size_t>(index)];
     key->setEnabled(false);

@@ -1,14 +1,17 @@
 // Program entry: a thin main over the library.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "app/command_line.h"
 #include "app/inet.h"
 #include "app/program_paths.h"
+#include "app/render.h"
 #include "app/single_instance.h"
 
 namespace {
@@ -50,6 +53,11 @@ int main(int argc, char** argv) {
         return ParseCommandLine(args);
     };
     CommandLine cl = readArgs();
+    if (!cl.error.empty() && !cl.render.empty()) {
+        // Scripts read one line.
+        std::fprintf(stderr, "zuduze: %s\n", cl.error.c_str());
+        return 2;
+    }
     if (cl.help || !cl.error.empty()) {
         if (!cl.error.empty()) std::fprintf(stderr, "%s\n", cl.error.c_str());
         std::fputs(Usage(), cl.error.empty() ? stdout : stderr);
@@ -58,6 +66,34 @@ int main(int argc, char** argv) {
     if (cl.version) {
         std::fputs(VersionLine().c_str(), stdout);
         return 0;
+    }
+    if (!cl.render.empty()) {
+        // No window: the renderer needs only fonts and images.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QGuiApplication app(argc, argv);
+        cl = readArgs();
+        const ProgramFiles files = LocateProgramFiles(QCoreApplication::applicationFilePath().toStdString());
+        RenderRequest request{cl.render, cl.frame, cl.size, cl.vt100, cl.reveal, files.FontDir()};
+        const RenderResult r = RenderFrameToPng(request, cl.png);
+        if (r.status != 0) std::fprintf(stderr, "zuduze: %s\n", r.message.c_str());
+        return r.status;
+    }
+    std::string replayBytes;
+    if (!cl.replay.empty()) {
+        // Read before any window opens: an unreadable file ends here.
+        std::FILE* f = std::fopen(cl.replay.c_str(), "rb");
+        if (!f) {
+            std::fprintf(stderr, "zuduze: impossibile leggere %s: %s\n", cl.replay.c_str(), std::strerror(errno));
+            return 1;
+        }
+        char buf[65536];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) replayBytes.append(buf, n);
+        const bool failed = std::ferror(f) != 0;
+        std::fclose(f);
+        if (failed) {
+            std::fprintf(stderr, "zuduze: impossibile leggere %s\n", cl.replay.c_str());
+            return 1;
+        }
     }
     QApplication app(argc, argv);
     QGuiApplication::setDesktopFileName(QStringLiteral("zuduze"));
@@ -82,6 +118,8 @@ int main(int argc, char** argv) {
     CloseOnTerm(tty);
     if (!cl.addressHost.empty()) tty.conn.addressHost = cl.addressHost;
     tty.Load(cl.debugSwitch);
+    if (cl.record) tty.ToggleRecording();
+    if (!cl.replay.empty()) tty.replay.Start(LoadReplayFrames(replayBytes, cl.vt100));
     // The program ends only through ExitProgram.
     for (;;) app.exec();
 }

@@ -43,7 +43,9 @@ HelpSet HelpPages(int16_t helpPage) {
                             "ALT P  attiva/disattiva passaggio automatico primo piano",
                             "ALT V  attiva/disattiva suono", ""}),
                      Lines({"ALT K  tasti funzione", "ALT T  invia un testo in cpe/aree",
-                            "ALT M  visualizza dati memorizzati", "ALT SHIFT M  memorizza lo schermo", ""})}};
+                            "ALT M  visualizza dati memorizzati", "ALT SHIFT M  memorizza lo schermo", "",
+                            "ALT R  mostra/nasconde il testo nascosto", "ALT SHIFT F  salva la pagina come immagine",
+                            "ALT G  attiva/disattiva registrazione", ""})}};
         }
         case 5:
             return {"HELP - opzioni", false,

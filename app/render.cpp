@@ -1,0 +1,100 @@
+// The off-screen renderer: a decoder host over a bare backing image.
+#include "app/render.h"
+
+#include <QFile>
+
+#include "cept/cept.h"
+#include "core/state.h"
+#include "font/font_install.h"
+#include "screen/canvas.h"
+#include "screen/cell_font.h"
+#include "screen/decoder_host.h"
+#include "screen/image_dc.h"
+#include "screen/screen_config.h"
+#include "store/capture.h"
+#include "vt100/vt100.h"
+
+namespace zuduze {
+
+namespace {
+
+class RenderHost : public DecoderHost {
+public:
+    Globals& G() override { return g; }
+    Gdi& Dc() override { return dc; }
+    bool IsMinimized() const override { return false; }
+    void Beep() override {}
+    void SetScreen() override {}  // the image is laid out once, before decoding
+    void SetTimer1(bool) override {}
+    bool Timer1Enabled() const override { return false; }
+
+    Globals g;
+    ImageDc dc;
+};
+
+}  // namespace
+
+RenderResult RenderFrame(const RenderRequest& request) {
+    RenderResult r;
+    QFile in(QString::fromLocal8Bit(request.file));
+    if (!in.open(QIODevice::ReadOnly)) {
+        r.status = 1;
+        r.message = "impossibile leggere " + request.file + ": " + in.errorString().toStdString();
+        return r;
+    }
+    const QByteArray bytes = in.readAll();
+    const ReplayFrames frames = LoadReplayFrames(bytes.toStdString(), request.vt100);
+    const int count = static_cast<int>(frames.frames.size());
+    if (request.frame < 1 || request.frame > count) {
+        r.status = 2;
+        r.message = request.file + ": pagina " + std::to_string(request.frame) + " inesistente (" +
+                    std::to_string(count) + " pagine)";
+        return r;
+    }
+
+    RenderHost host;
+    Globals& g = host.g;
+    std::string face = kFaceName;
+    g.fontFileBase = request.fontDir + "/TAV_CEPT";
+    FontInstaller fonts(g);
+    fonts.CheckFont(face, [](const std::string&) {});  // without the face the picture still comes, plainer
+    g.emulation = frames.emulation;
+    // The colours of a fresh configuration: grey background, normal intensity.
+    g.backgroundIndex = 7;
+    g.intensityOffset = 0;
+    DefaultForeground(g);
+    const QFont font = TerminalFont(QString::fromStdString(face), RealisedFontSize(request.size));
+    const QSize cell = CellOfM(font);
+    g.cellWidth = static_cast<int16_t>(cell.width());
+    g.cellHeight = static_cast<int16_t>(cell.height());
+    g.screenTop = 0;
+    const int columns = g.emulation == 0 ? Cept::kCols : Vt100::kColumns;
+    host.dc.SetCellFont(font, g.cellWidth, g.cellHeight);
+    host.dc.Resize(columns * g.cellWidth, 24 * g.cellHeight, PaletteRgb(g.backgroundIndex));
+
+    std::string text = FrameStream(frames.frames[static_cast<size_t>(request.frame - 1)], g.emulation);
+    int16_t mode = 0;
+    if (g.emulation == 0) {
+        Cept cept(host);
+        cept.reveal = request.reveal;
+        cept.CeptWrite(mode, text);
+    } else {
+        Vt100 vt(host);
+        vt.VtWrite(mode, text);
+    }
+    if (!g.fontFileBase.empty()) fonts.RemoveFont(g.fontFileBase);
+    r.image = host.dc.Image().copy();
+    return r;
+}
+
+RenderResult RenderFrameToPng(const RenderRequest& request, const std::string& png) {
+    RenderResult r = RenderFrame(request);
+    if (r.status != 0) return r;
+    if (!r.image.save(QString::fromLocal8Bit(png), "PNG")) {
+        r.status = 1;
+        r.message = "impossibile scrivere " + png;
+    }
+    return r;
+}
+
+}  // namespace zuduze

@@ -1,0 +1,186 @@
+// Capture files: the header and its parse, cutting streams into frames, and
+// recording against the demo board across connections and a failing write.
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include "dialogs/form1.h"
+#include "dialogs/form3.h"
+#include "dialogs/form7.h"
+#include "store/capture.h"
+#include "tests/board_process.h"
+#include "tests/test_connection_fixture.h"
+
+namespace zuduze {
+namespace {
+
+const MemoTime kNoon{2026, 12, 24, 12, 0, 5};
+
+TEST(Capture, SessionsParseBackToTheirBytes) {
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int16_t, std::string>> sessions;
+    } cases[] = {
+        {"one Prestel page", {{0, "\f\x1b" "AHello\r\n"}}},
+        {"bytes that look like lines and headers",
+         {{1, "ZUDUZE-CAPTURE 1\nprestel\n\n\x1a"}, {0, std::string("\0\xff\x1a", 3)}}},
+        {"an empty session between two", {{0, "abc"}, {1, ""}, {0, "\f"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string file;
+        for (const auto& [emulation, bytes] : c.sessions) file += CaptureHeader(kNoon, emulation) + bytes;
+        ASSERT_TRUE(IsCapture(file));
+        const std::vector<CaptureSession> parsed = ParseCapture(file);
+        ASSERT_EQ(parsed.size(), c.sessions.size());
+        for (size_t i = 0; i < parsed.size(); ++i) {
+            EXPECT_EQ(parsed[i].emulation, c.sessions[i].first);
+            EXPECT_EQ(parsed[i].bytes, c.sessions[i].second);
+            EXPECT_EQ(parsed[i].when, "2026-12-24 12:00:05");
+        }
+    }
+}
+
+TEST(Capture, DamagedHeadersKeepEveryByte) {
+    // A header cut short still gives a session; nothing after it is lost.
+    const std::string cut = std::string(kCaptureMagic) + "2026-12-24";
+    const std::vector<CaptureSession> a = ParseCapture(cut);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].when, "2026-12-24");
+    EXPECT_TRUE(a[0].bytes.empty());
+    const std::vector<CaptureSession> b = ParseCapture(std::string(kCaptureMagic) + "x\nteletext\npage");
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].emulation, 0);
+    EXPECT_EQ(b[0].bytes, "page");
+    EXPECT_FALSE(IsCapture("\f" + std::string(kCaptureMagic)));
+}
+
+TEST(Capture, FramesStartAtEachPageClear) {
+    struct Case {
+        std::string bytes;
+        int16_t emulation;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"", 0, {}},
+        {"\fone\ftwo", 0, {"\fone", "\ftwo"}},
+        {"greeting\fpage", 0, {"greeting", "\fpage"}},
+        {"\f\f", 0, {"\f", "\f"}},
+        {"no clear at all", 0, {"no clear at all"}},
+        {"\x1b[2Jone\x1b[Hx\x1b[2Jtwo", 1, {"\x1b[2Jone\x1b[Hx", "\x1b[2Jtwo"}},
+        {"\x1b[2Jone\fsame", 1, {"\x1b[2Jone\fsame"}},  // FF is no page clear in VT100
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitFrames(c.bytes, c.emulation), c.frames) << c.bytes;
+}
+
+TEST(Capture, ReplayFramesComeFromEachSessionAndItsHeader) {
+    const std::string file = CaptureHeader(kNoon, 1) + "\x1b[2Ja\x1b[2Jb" + CaptureHeader(kNoon, 1) + "c";
+    const ReplayFrames r = LoadReplayFrames(file, false);
+    EXPECT_EQ(r.emulation, 1);
+    EXPECT_EQ(r.frames, (std::vector<std::string>{"\x1b[2Ja", "\x1b[2Jb", "c"}));
+    EXPECT_EQ(LoadReplayFrames("\fa\fb", false).emulation, 0);
+    EXPECT_EQ(LoadReplayFrames("\fa\fb", true).frames, std::vector<std::string>{"\fa\fb"});
+}
+
+}  // namespace
+
+namespace test {
+namespace {
+
+class RecordingTest : public ConnTest {
+protected:
+    void SetUp() override {
+        ConnTest::SetUp();
+        if (!BoardBuilt()) GTEST_SKIP() << "board not built";
+    }
+    TTY& StartAgainst(const BoardProcess& b) {
+        TTY& w = Start(0);
+        w.conn.addressHost = "127.0.0.1:" + std::to_string(b.pagePort);
+        w.conn.boardPort = b.boardPort;
+        answer = [](QDialog& d) {
+            if (auto* f1 = qobject_cast<Form1*>(&d)) f1->Command1->click();       // "&Si"
+            else if (auto* f3 = qobject_cast<Form3*>(&d)) f3->Command1->click();  // "&Abbandona"
+            else if (auto* f7 = qobject_cast<Form7*>(&d)) f7->Command1->click();  // "&OK"
+            else d.reject();
+        };
+        return w;
+    }
+    bool Open() const { return tty_->g.STprg == 2 && tty_->g.STcon == 999; }
+    bool Shows(const std::string& text) {
+        return RunUntil([&] { return CeptPage().find(text) != std::string::npos || tty_->g.STprg != 2; }, 5000) &&
+               tty_->g.STprg == 2;
+    }
+    void Connect() {
+        tty_->conn.Command2Click();
+        ASSERT_TRUE(RunUntil([&] { return Open(); }, 5000)) << Trace();
+        ASSERT_TRUE(Shows("ZUDUZE Centro Servizi"));
+    }
+    void Disconnect() {
+        tty_->conn.Command2Click();  // "&Disc", answered "&Si"
+        ASSERT_TRUE(RunUntil([&] { return tty_->g.STprg == 0; }));
+    }
+    std::string CaptureFile() const {
+        QFile f(QString::fromStdString(Dir() + "/zuduze.cap"));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    }
+    std::string Status() const { return tty_->Label1->text().toStdString(); }
+    void Alt(int key, int shift = 4) {
+        tty_->keys.KeyDown(18, 0);
+        tty_->keys.KeyDown(key, shift);
+    }
+};
+
+TEST_F(RecordingTest, TwoConnectionsGiveTwoSessionsOfExactlyWhatTheBoardSent) {
+    BoardProcess b({"--hex-log"});
+    ASSERT_TRUE(b.ready);
+    TTY& w = StartAgainst(b);
+    Alt('G');
+    EXPECT_NE(Status().find("Registrazione attiva"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    w.conn.SendBuffered("2\r");
+    ASSERT_TRUE(Shows("Notizie dal paese      1/2"));
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    Alt('G');
+    EXPECT_NE(Status().find("Registrazione disattivata"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(Connect());  // not recorded
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+
+    const std::vector<CaptureSession> sessions = ParseCapture(CaptureFile());
+    const std::vector<std::string> sent = b.SentPerConnection();
+    ASSERT_EQ(sessions.size(), 2u);
+    ASSERT_EQ(sent.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(sessions[i].emulation, 0);
+        EXPECT_EQ(sessions[i].bytes, sent[i]) << "session " << i;
+    }
+}
+
+TEST_F(RecordingTest, AFailedWriteStopsRecordingButNotTheConnection) {
+    BoardProcess b({"--hex-log"});
+    ASSERT_TRUE(b.ready);
+    TTY& w = StartAgainst(b);
+    Alt('G');
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    const std::string before = CaptureFile();
+    ASSERT_FALSE(before.empty());
+    // The file's place taken by a folder: every append fails from now on.
+    const QString cap = QString::fromStdString(Dir() + "/zuduze.cap");
+    ASSERT_TRUE(QFile::rename(cap, cap + ".old"));
+    ASSERT_TRUE(QDir().mkdir(cap));
+    w.conn.SendBuffered("2\r");
+    ASSERT_TRUE(Shows("Notizie dal paese      1/2")) << "the page still arrives";
+    EXPECT_FALSE(w.conn.recorder.On());
+    EXPECT_NE(Status().find("Errore: registrazione disattivata"), std::string::npos) << Status();
+    EXPECT_TRUE(Open());
+    w.conn.SendBuffered("*0\r");
+    EXPECT_TRUE(Shows("ZUDUZE Centro Servizi"));
+    QFile old(cap + ".old");
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll().toStdString(), before) << "what was written stays";
+}
+
+}  // namespace
+}  // namespace test
+}  // namespace zuduze
