@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -199,13 +200,17 @@ private:
     std::thread thread_;
 };
 
-// Socket to screen: every block through the data path (notification step, decoder).
+// Socket to screen: every block through the data path (notification step,
+// decoder), with and without recording into the capture file.
 void BM_SocketToScreen(benchmark::State& state) {
     const auto emulation = static_cast<int16_t>(state.range(0));
+    const bool recording = state.range(1) != 0;
     const std::string bytes = Stream(emulation);
     Window win;
     win.Emulation(emulation);
     TTY& w = *win.w;
+    const QString capture = QString::fromStdString(w.BesideMemo(".cap"));
+    if (recording) w.ToggleRecording();
     size_t blocks = 0;
     for (auto _ : state) {
         Sender sender(bytes);
@@ -226,11 +231,22 @@ void BM_SocketToScreen(benchmark::State& state) {
         state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
         w.conn.IPPort1.SetConnected(false);
         w.g.STprg = stprg::kIdle;
+        // Closed and begun afresh, so every iteration writes a new file.
+        w.conn.recorder.SetOn(false);
+        if (recording && QFileInfo(capture).size() < static_cast<qint64>(bytes.size()))
+            state.SkipWithError("the capture file misses bytes");
+        QFile::remove(capture);
+        w.conn.recorder.SetOn(recording);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
     state.counters["blocks"] = static_cast<double>(blocks) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_SocketToScreen)->ArgName("emulation")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SocketToScreen)
+    ->ArgNames({"emulation", "recording"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // The same bytes straight into the decoder of the same window, in 64 KB blocks.
 void BM_DecoderAlone(benchmark::State& state) {
@@ -256,3 +272,29 @@ void BM_DecoderAlone(benchmark::State& state) {
 BENCHMARK(BM_DecoderAlone)->ArgName("emulation")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+// Small blocks, as a board sends while a person reads: 1 KB at a time through
+// the data path, so that a per-block cost of recording would show.
+void BM_DataPathSmallBlocks(benchmark::State& state) {
+    const auto emulation = static_cast<int16_t>(state.range(0));
+    const bool recording = state.range(1) != 0;
+    const std::string bytes = Stream(emulation).substr(0, 2 * 1024 * 1024);
+    Window win;
+    win.Emulation(emulation);
+    TTY& w = *win.w;
+    if (recording) w.ToggleRecording();
+    w.g.STprg = stprg::kOpen;
+    for (auto _ : state) {
+        for (size_t at = 0; at < bytes.size(); at += 1024) w.conn.DataArrival(bytes.substr(at, 1024));
+        w.conn.recorder.SetOn(false);
+        QFile::remove(QString::fromStdString(w.BesideMemo(".cap")));
+        w.conn.recorder.SetOn(recording);
+    }
+    w.g.STprg = stprg::kIdle;
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK(BM_DataPathSmallBlocks)
+    ->ArgNames({"emulation", "recording"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);

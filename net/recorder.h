@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -16,7 +17,12 @@ inline constexpr const char* kRecordingFailedStatus = "Errore: registrazione dis
 
 class Recorder {
 public:
-    std::string path;  // the capture file
+    Recorder() = default;
+    ~Recorder() { Close(); }
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+
+    std::string path;  // the capture file; a changed path is opened at the next block
     MemoClock clock = LocalMemoTime;
     // A write failed: recording is off already; the reason is given.
     std::function<void(const std::string&)> onFailure;
@@ -32,9 +38,14 @@ public:
 
 private:
     void Append(const std::string& bytes, int16_t emulation);
+    bool Write(const std::string& bytes);
+    void Close();
+    void Fail(const std::string& reason);
 
     bool on_ = false;
     bool sessionOpen_ = false;
+    std::FILE* file_ = nullptr;  // open while recording, unbuffered
+    std::string openPath_;
 };
 
 }  // namespace zuduze

@@ -2,6 +2,7 @@
 // recording against the demo board across connections and a failing write.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -158,27 +159,41 @@ TEST_F(RecordingTest, TwoConnectionsGiveTwoSessionsOfExactlyWhatTheBoardSent) {
 }
 
 TEST_F(RecordingTest, AFailedWriteStopsRecordingButNotTheConnection) {
-    BoardProcess b({"--hex-log"});
-    ASSERT_TRUE(b.ready);
-    TTY& w = StartAgainst(b);
-    Alt('G');
-    ASSERT_NO_FATAL_FAILURE(Connect());
-    const std::string before = CaptureFile();
-    ASSERT_FALSE(before.empty());
-    // The file's place taken by a folder: every append fails from now on.
     const QString cap = QString::fromStdString(Dir() + "/zuduze.cap");
-    ASSERT_TRUE(QFile::rename(cap, cap + ".old"));
-    ASSERT_TRUE(QDir().mkdir(cap));
-    w.conn.SendBuffered("2\r");
-    ASSERT_TRUE(Shows("Notizie dal paese      1/2")) << "the page still arrives";
-    EXPECT_FALSE(w.conn.recorder.On());
-    EXPECT_NE(Status().find("Errore: registrazione disattivata"), std::string::npos) << Status();
-    EXPECT_TRUE(Open());
-    w.conn.SendBuffered("*0\r");
-    EXPECT_TRUE(Shows("ZUDUZE Centro Servizi"));
-    QFile old(cap + ".old");
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll().toStdString(), before) << "what was written stays";
+    struct Case {
+        const char* what;
+        std::function<void(TTY&)> beforeConnect, afterConnect;
+        bool firstSessionKept;
+    } cases[] = {
+        {"the file's place taken by a folder", [&](TTY&) { ASSERT_TRUE(QDir().mkdir(cap)); }, [](TTY&) {}, false},
+        // An open file that stops taking bytes: what a full disk does.
+        {"the disk full mid-session", [](TTY&) {}, [](TTY& w) { w.conn.recorder.path = "/dev/full"; }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.firstSessionKept && !QFileInfo::exists("/dev/full")) continue;
+        QFile::remove(cap);
+        QDir().rmdir(cap);
+        BoardProcess b;
+        ASSERT_TRUE(b.ready);
+        TTY& w = StartAgainst(b);
+        c.beforeConnect(w);
+        Alt('G');
+        ASSERT_NO_FATAL_FAILURE(Connect());
+        const std::string before = CaptureFile();
+        c.afterConnect(w);
+        w.conn.SendBuffered("2\r");
+        ASSERT_TRUE(Shows("Notizie dal paese      1/2")) << "the page still arrives";
+        EXPECT_FALSE(w.conn.recorder.On());
+        EXPECT_NE(Status().find("Errore: registrazione disattivata"), std::string::npos) << Status();
+        EXPECT_TRUE(Open());
+        w.conn.SendBuffered("*0\r");
+        EXPECT_TRUE(Shows("ZUDUZE Centro Servizi"));
+        EXPECT_EQ(CaptureFile(), before) << "what was written stays, nothing more is";
+        EXPECT_EQ(ParseCapture(before).size(), c.firstSessionKept ? 1u : 0u);
+        ASSERT_NO_FATAL_FAILURE(Disconnect());
+        tty_.reset();
+    }
 }
 
 }  // namespace
