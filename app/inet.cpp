@@ -432,6 +432,7 @@ void TTY::ExitProgram() {
     g.localDisconnect = 1;
     for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7}) t->SetEnabled(false);
     conn.Close();
+    conn.recorder.Flush();  // the process ends without running destructors
     // A file that cannot be written is reported; the program still ends. A
     // replay's emulation comes from its file, so it does not become the setting.
     const StoreResult saved = replay.Active() ? StoreResult{}

@@ -8,11 +8,21 @@
 
 namespace zuduze {
 
+Recorder::Recorder() : flushTimer_(kFlushMs, [this] { Flush(); }) {}
+
+Recorder::~Recorder() {
+    Flush();
+    Close();
+}
+
 void Recorder::SetOn(bool on) {
     // Switched on in mid-connection, the rest of it still gets its header.
     if (on != on_) sessionOpen_ = false;
+    if (!on && on_) {
+        Flush();
+        Close();
+    }
     on_ = on;
-    if (!on_) Close();
 }
 
 void Recorder::Close() {
@@ -23,25 +33,30 @@ void Recorder::Close() {
 
 void Recorder::Fail(const std::string& reason) {
     Close();
+    held_.clear();
+    flushTimer_.SetEnabled(false);
     on_ = false;
     sessionOpen_ = false;
     if (onFailure) onFailure("Errore nella scrittura della registrazione " + path + ": " + reason);
 }
 
-bool Recorder::Write(const std::string& bytes) {
-    // Unbuffered: each block is one write, whole on disk before the next one
-    // arrives, and a full disk shows at the block that hit it.
-    if (bytes.empty()) return true;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0) {
-        Fail(std::strerror(errno));
-        return false;
+void Recorder::Append(const std::string& bytes, int16_t emulation) {
+    // Held and written in batches: a write for every small block would cost
+    // the data path more than decoding the block.
+    if (!sessionOpen_) {
+        held_ += CaptureHeader(clock ? clock() : LocalMemoTime(), emulation);
+        sessionOpen_ = true;
     }
-    return true;
+    held_ += bytes;
+    if (held_.size() >= kFlushBytes)
+        Flush();
+    else
+        flushTimer_.SetEnabled(true);
 }
 
-void Recorder::Append(const std::string& bytes, int16_t emulation) {
-    // Kept open between blocks: an open and a close per block would cost the
-    // data path more than the write itself.
+void Recorder::Flush() {
+    flushTimer_.SetEnabled(false);
+    if (held_.empty()) return;
     if (!file_ || openPath_ != path) {
         Close();
         file_ = std::fopen(path.c_str(), "ab");
@@ -49,14 +64,14 @@ void Recorder::Append(const std::string& bytes, int16_t emulation) {
             Fail(std::strerror(errno));
             return;
         }
-        std::setvbuf(file_, nullptr, _IONBF, 0);
         openPath_ = path;
     }
-    if (!sessionOpen_) {
-        if (!Write(CaptureHeader(clock ? clock() : LocalMemoTime(), emulation))) return;
-        sessionOpen_ = true;
+    // Whole on disk before the next batch; a full disk shows at the batch that hit it.
+    if (std::fwrite(held_.data(), 1, held_.size(), file_) != held_.size() || std::fflush(file_) != 0) {
+        Fail(std::strerror(errno));
+        return;
     }
-    Write(bytes);
+    held_.clear();
 }
 
 }  // namespace zuduze

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "core/timer.h"
 #include "store/memo.h"
 
 namespace zuduze {
@@ -17,35 +18,46 @@ inline constexpr const char* kRecordingFailedStatus = "Errore: registrazione dis
 
 class Recorder {
 public:
-    Recorder() = default;
-    ~Recorder() { Close(); }
+    // Received bytes wait at most this long, or until this many are held, before they are written.
+    static constexpr int kFlushMs = 200;
+    static constexpr size_t kFlushBytes = 64 * 1024;
+
+    Recorder();
+    ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    std::string path;  // the capture file; a changed path is opened at the next block
+    std::string path;  // the capture file; a changed path is opened at the next write
     MemoClock clock = LocalMemoTime;
     // A write failed: recording is off already; the reason is given.
     std::function<void(const std::string&)> onFailure;
 
     bool On() const { return on_; }
+    // Off writes what is held and closes the file.
     void SetOn(bool on);
-    // Bytes from the board; the first of a connection write its header first.
+    // Bytes from the board; the first of a connection come behind its header.
     void Received(const std::string& bytes, int16_t emulation) {
         if (on_) Append(bytes, emulation);
     }
     // A new connection starts: its bytes go behind a header of their own.
     void EndSession() { sessionOpen_ = false; }
+    // Writes what is held now (the flush timer does it by itself; exit must ask).
+    void Flush();
+    // Bytes received but not yet written.
+    size_t Held() const { return held_.size(); }
+    Timer& FlushTimer() { return flushTimer_; }
 
 private:
     void Append(const std::string& bytes, int16_t emulation);
-    bool Write(const std::string& bytes);
     void Close();
     void Fail(const std::string& reason);
 
     bool on_ = false;
     bool sessionOpen_ = false;
-    std::FILE* file_ = nullptr;  // open while recording, unbuffered
+    std::string held_;
+    std::FILE* file_ = nullptr;  // open while recording
     std::string openPath_;
+    Timer flushTimer_;
 };
 
 }  // namespace zuduze

@@ -4,11 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "dialogs/form1.h"
 #include "dialogs/form3.h"
 #include "dialogs/form7.h"
+#include "net/recorder.h"
 #include "store/capture.h"
 #include "tests/board_process.h"
 #include "tests/test_connection_fixture.h"
@@ -84,6 +86,36 @@ TEST(Capture, ReplayFramesComeFromEachSessionAndItsHeader) {
 }
 
 }  // namespace
+
+TEST(Recorder, HoldsSmallBlocksUntilTheTimerOrASizeOrOff) {
+    QTemporaryDir dir;
+    Recorder rec;
+    rec.path = dir.path().toStdString() + "/z.cap";
+    rec.clock = [] { return kNoon; };
+    const auto onDisk = [&] {
+        QFile f(QString::fromStdString(rec.path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    };
+    const std::string header = CaptureHeader(kNoon, 0);
+    rec.Received("dropped while off", 0);
+    rec.SetOn(true);
+    rec.Received("ab", 0);
+    EXPECT_EQ(onDisk(), "");
+    EXPECT_TRUE(rec.FlushTimer().Enabled());
+    rec.FlushTimer().Tick();
+    EXPECT_EQ(onDisk(), header + "ab");
+    EXPECT_FALSE(rec.FlushTimer().Enabled());
+    const std::string big(Recorder::kFlushBytes, 'x');
+    rec.Received(big, 0);
+    EXPECT_EQ(onDisk(), header + "ab" + big) << "a full batch goes at once";
+    rec.Received("c", 0);
+    rec.SetOn(false);
+    EXPECT_EQ(onDisk(), header + "ab" + big + "c") << "switching off writes what is held";
+    rec.SetOn(true);
+    rec.Received("d", 1);
+    rec.Flush();
+    EXPECT_EQ(onDisk(), header + "ab" + big + "c" + CaptureHeader(kNoon, 1) + "d") << "on again: a new session";
+}
 
 namespace test {
 namespace {
@@ -180,11 +212,12 @@ TEST_F(RecordingTest, AFailedWriteStopsRecordingButNotTheConnection) {
         c.beforeConnect(w);
         Alt('G');
         ASSERT_NO_FATAL_FAILURE(Connect());
+        w.conn.recorder.Flush();
         const std::string before = CaptureFile();
         c.afterConnect(w);
         w.conn.SendBuffered("2\r");
         ASSERT_TRUE(Shows("Notizie dal paese      1/2")) << "the page still arrives";
-        EXPECT_FALSE(w.conn.recorder.On());
+        EXPECT_TRUE(RunUntil([&] { return !w.conn.recorder.On(); }, 3000)) << "the held bytes fail at the next write";
         EXPECT_NE(Status().find("Errore: registrazione disattivata"), std::string::npos) << Status();
         EXPECT_TRUE(Open());
         w.conn.SendBuffered("*0\r");

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -231,6 +232,21 @@ TEST_F(PageToolsTest, RenderedFrameEqualsTheWindowsPicture) {
         EXPECT_EQ(Difference(r.image, w.PagePicture()), "");
         if (getenv("ZZ_DUMP")) { r.image.save("/tmp/zz_render.png"); w.PagePicture().save("/tmp/zz_window.png"); }
     }
+}
+
+// Run with QT_SCALE_FACTOR=2 (the dense-window CTest entry); skipped on a plain screen.
+using DenseWindowPicture = PageToolsTest;
+
+TEST_F(DenseWindowPicture, TakesEveryDevicePixel) {
+    if (qGuiApp->devicePixelRatio() < 2) GTEST_SKIP() << "needs QT_SCALE_FACTOR=2";
+    TTY& w = StartReplay(kConcealPage);
+    const QImage p = w.PagePicture();
+    EXPECT_EQ(p.size(), QSize(40 * w.g.cellWidth, 24 * w.g.cellHeight) * 2);
+    EXPECT_EQ(p.devicePixelRatio(), 1.0) << "saved as the pixels it has";
+    // The red bar from its first device pixel row, two device pixels per logical one.
+    const QRgb red = PaletteRgb(w.cept.Cell(1, 3).bgPlus1 - 1) & 0xFFFFFF;
+    EXPECT_EQ(p.pixel(2 * w.g.cellWidth, 0) & 0xFFFFFF, red) << "the bar starts at column 2";
+    EXPECT_NE(p.pixel(2 * w.g.cellWidth - 1, 0) & 0xFFFFFF, red) << "column 1 is no bar";
 }
 
 TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
