@@ -75,7 +75,9 @@ TTY::~TTY() { delete form13_; }
 QLabel* TTY::TopButton(const char* caption, int left, int top, int width) {
     auto* l = new QLabel(AccessKeyRichText(QString::fromLatin1(caption)), this);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(Css(0x000000, kLightGrey));
+    // Disabled (while a lookup blocks) the button shows greyed.
+    l->setStyleSheet(QStringLiteral("QLabel { %1 } QLabel:disabled { color: rgb(128,128,128); }")
+                         .arg(Css(0x000000, kLightGrey)));
     QFont f = l->font();
     f.setPointSizeF(8.25);
     f.setBold(true);

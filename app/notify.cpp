@@ -42,11 +42,18 @@ QRgb LabelBackground(const QLabel* label) {
 
 void SetLabelBackground(QLabel* label, QRgb colour) {
     QString css = label->styleSheet();
-    css.remove(BackgroundRule());
+    const QString value = QStringLiteral("rgb(%1,%2,%3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    // Changed where it stands, so a rule inside a selector block stays inside it.
+    const QRegularExpressionMatch m = BackgroundRule().match(css);
+    if (m.hasMatch()) {
+        css.replace(m.capturedStart(1), m.capturedLength(1), value);
+        label->setStyleSheet(css);
+        return;
+    }
     css = css.trimmed();
     if (!css.isEmpty() && !css.endsWith(QLatin1Char(';'))) css += QLatin1Char(';');
     if (!css.isEmpty()) css += QLatin1Char(' ');
-    css += QStringLiteral("background-color: rgb(%1,%2,%3);").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    css += QStringLiteral("background-color: %1;").arg(value);
     label->setStyleSheet(css);
 }
 
