@@ -12,6 +12,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "dialogs/modal.h"
 #include "dialogs/controls.h"
@@ -64,7 +66,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     twips::SetOuterSize(this, 6552, 5268);
     dc_.onDirty = [this](const QRect& r) { update(r); };
-    exitFunction = [](int code) { std::exit(code); };
+    exitFunction = [](int code) { EndProcess(code); };
     BuildControls();
     SetWindowFontSize(12);
     ClearWindow();
@@ -413,6 +415,14 @@ void TTY::ExitProgram() {
     if (!saved.ok) ShowMessage(saved.message);
     if (!g.fontFileBase.empty()) fonts_.RemoveFont(g.fontFileBase);
     if (exitFunction) exitFunction(0);
+}
+
+void EndProcess(int code) {
+    // Everything worth keeping is saved by now. A normal exit would run Qt
+    // Network's exit handler, which waits for a host-name lookup still
+    // blocking in its thread; the program must end at once instead.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void TTY::DebugTrace(const std::string& line) {

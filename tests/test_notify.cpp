@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tty_fixture.h"
+#include "tests/x_display.h"
 
 namespace zuduze {
 namespace {
@@ -251,34 +252,9 @@ TEST_F(NotifyTest, RealWindowUnderAWindowManager) {
         return;
     }
     if (qEnvironmentVariableIsSet("ZZ_REAL_WINDOW_CHILD")) GTEST_SKIP() << "no X display for the child";
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    QString wm;
-    for (const char* name : {"openbox", "fluxbox", "twm"})
-        if (wm.isEmpty()) wm = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (xvfb.isEmpty() || wm.isEmpty()) GTEST_SKIP() << "needs Xvfb and a window manager (openbox, fluxbox or twm)";
-
-    // Xvfb picks a free display and writes its number on the given descriptor.
-    QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-    QString display;
-    for (int i = 0; i < 100 && display.isEmpty() && server.state() != QProcess::NotRunning; ++i) {
-        server.waitForReadyRead(100);
-        const QByteArray out = server.readAllStandardOutput().trimmed();
-        if (!out.isEmpty()) display = QStringLiteral(":") + QString::fromLatin1(out);
-    }
-    if (display.isEmpty()) {
-        server.kill();
-        server.waitForFinished(2000);
-        GTEST_SKIP() << "Xvfb did not start";
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    QProcess manager;
-    manager.setProcessEnvironment(env);
-    manager.start(wm, {});
-    QTest::qWait(1500);  // time for the manager to take the screen
+    test::XDisplay x;
+    if (x.Display().isEmpty()) GTEST_SKIP() << x.Why().toStdString();
+    QProcessEnvironment env = x.Environment();
 
     QProcess child;
     env.insert(QStringLiteral("ZZ_REAL_WINDOW_CHILD"), QStringLiteral("1"));
@@ -292,13 +268,6 @@ TEST_F(NotifyTest, RealWindowUnderAWindowManager) {
     const bool finished = child.waitForFinished(60000);
     if (!finished) child.kill();
     const QString output = QString::fromLocal8Bit(child.readAll());
-    for (QProcess* p : {&manager, &server}) {
-        p->terminate();
-        if (!p->waitForFinished(3000)) {
-            p->kill();
-            p->waitForFinished(2000);
-        }
-    }
     if (output.contains(QStringLiteral("Qt platform plugin")))
         GTEST_SKIP() << "no xcb platform for the child: " << output.toStdString();
     ASSERT_TRUE(finished) << output.toStdString();

@@ -5,7 +5,12 @@
 #include <QIcon>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include "screen/canvas.h"
 #include "screen/twips.h"
 #include "tests/tty_fixture.h"
+#include "tests/x_display.h"
 
 namespace zuduze {
 namespace {
@@ -283,6 +289,53 @@ TEST_F(ShellTest, DebugTraceKeepsTheSelectionBeingCopied) {
     f.Text1->setTextCursor(c);
     f.DebugTrace("Paint - nopaint  0");
     EXPECT_EQ(f.Text1->textCursor().selectedText(), QStringLiteral("T6 STprg  5STcon  2"));
+}
+
+// The built program on a virtual display, its lookup of the address host
+// blocked by a preloaded resolver: "&Si" must end it at once all the same.
+TEST(ShellProcess, EndsAtOnceWhileALookupBlocks) {
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty()) GTEST_SKIP() << "needs xdotool";
+    test::XDisplay x;
+    if (x.Display().isEmpty()) GTEST_SKIP() << x.Why().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.path() + "/zuduze";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZZ_PROGRAM), program));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/resources/TAV_CEPT.TTF"), dir.path() + "/TAV_CEPT.TTF"));
+    const QString marker = dir.path() + "/lookup-started";
+    QProcessEnvironment env = x.Environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZZ_BLOCKING_LOOKUP));
+    env.insert(QStringLiteral("ZZ_BLOCKED_NAME"), QStringLiteral("lookup-blocks.invalid"));
+    env.insert(QStringLiteral("ZZ_BLOCKED_MARKER"), marker);
+    QProcess zuduze;
+    zuduze.setProcessEnvironment(env);
+    zuduze.setProcessChannelMode(QProcess::MergedChannels);
+    zuduze.start(program, {QStringLiteral("--address-host"), QStringLiteral("lookup-blocks.invalid")});
+    ASSERT_TRUE(zuduze.waitForStarted(5000));
+    auto stop = qScopeGuard([&] {
+        zuduze.kill();
+        zuduze.waitForFinished(5000);
+    });
+    // Waits for a window with this title, brings it to the front and types the keys.
+    auto keys = [&](const QString& title, const QString& combo) {
+        QString id;
+        for (int i = 0; i < 50 && id.isEmpty(); ++i) {
+            x.Run(xdotool, {"search", "--onlyvisible", "--name", "^" + title + "$"}, &id);
+            id = id.section('\n', 0, 0);
+            if (id.isEmpty()) QTest::qWait(100);
+        }
+        return !id.isEmpty() && x.Run(xdotool, {"windowactivate", "--sync", id}) &&
+               x.Run(xdotool, {"key", "--delay", "50", combo});
+    };
+    ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+c"))) << "no main window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000)) << "the lookup did not start";
+    ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+e")));
+    ASSERT_TRUE(keys(QStringLiteral("T A V   V O r"), QStringLiteral("alt+s"))) << "no exit question";
+    EXPECT_TRUE(zuduze.waitForFinished(1000)) << "still running 1 s after \"&Si\"";
+    EXPECT_EQ(zuduze.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zuduze.exitCode(), 0) << zuduze.readAll().toStdString();
 }
 
 }  // namespace
