@@ -9,6 +9,11 @@
 
 #include "app/inet.h"
 
+#if ZZ_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
+
 namespace zuduze {
 
 namespace {
@@ -20,6 +25,17 @@ const QRegularExpression& BackgroundRule() {
     static const QRegularExpression re(QStringLiteral("background(?:-color)?\\s*:\\s*([^;]*);?"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
+}
+
+// While the window is iconified nothing else flushes the X connection under
+// the glib event loop, and the blinking would reach the taskbar in bursts.
+void PushToDisplay() {
+#if ZZ_HAVE_XCB
+    // The offscreen platform answers for X11 too, without a connection.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
+#endif
 }
 
 }  // namespace
@@ -113,6 +129,7 @@ void Notifier::ShowIcon(int phase) {
     static const QString normal = QStringLiteral(":/icons/icon_panel.png");
     static const QString alternate = QStringLiteral(":/icons/icon_panel_yellow.png");
     w_.setWindowIcon(QIcon(phase == 2 ? alternate : normal));
+    PushToDisplay();
     w_.g.iconPhase = static_cast<int16_t>(phase == 2 ? 2 : 1);
 }
 

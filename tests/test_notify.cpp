@@ -7,6 +7,7 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "tests/tty_fixture.h"
@@ -199,9 +200,40 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
         w.activateWindow();
     };
 
+    // The icon as the display server holds it (what a taskbar shows).
+    auto serverIcon = [&w] {
+        QProcess xprop;
+        // As numbers: the default form draws it in characters that hide the colours.
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()), QStringLiteral("-f"),
+                                              QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"),
+                                              QStringLiteral("_NET_WM_ICON")});
+        xprop.waitForFinished(3000);
+        return xprop.readAllStandardOutput();
+    };
+    const bool haveXprop = !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty();
+
     // restoreMode 0: still an icon, and blinking.
     w.g.restoreMode = 0;
+    // Painted, the window shows the panel icon; minimised, it still does.
+    const QByteArray panel = haveXprop ? serverIcon() : QByteArray();
     ASSERT_TRUE(minimise()) << "the window manager did not iconify the window";
+    if (haveXprop) {
+        EXPECT_TRUE(panel.contains("= 32, 32, ")) << panel.left(200).toStdString();
+        EXPECT_EQ(serverIcon(), panel);
+        // Timer4 on its own: the icon the display holds alternates about every second.
+        w.notify.NotificationStep("x");
+        std::vector<QByteArray> runs;
+        for (int i = 0; i < 14; ++i) {
+            QTest::qWait(250);
+            const QByteArray now = serverIcon();
+            if (runs.empty() || runs.back() != now) runs.push_back(now);
+        }
+        EXPECT_GE(runs.size(), 3u) << "the icon did not alternate on the display";
+        for (size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i] == panel, runs[0] == panel ? i % 2 == 0 : i % 2 == 1) << "two icons, taking turns";
+        w.Timer4.SetEnabled(false);
+        if (w.g.iconPhase != 1) w.notify.ShowIcon(1);
+    }
     w.notify.NotificationStep("x");
     EXPECT_TRUE(w.Timer4.Enabled());
     w.Timer4.Tick();

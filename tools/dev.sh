@@ -5,7 +5,9 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core dpkg-dev desktop-file-utils appstream lintian man-db"
+PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libgtest-dev libbenchmark-dev fonts-dejavu-core dpkg-dev desktop-file-utils appstream lintian man-db"
+# The tests of real windows: a virtual display, a window manager, key input and property reading.
+PACKAGES="$PACKAGES xvfb openbox xdotool x11-utils"
 
 install_missing() {
     missing=""
