@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/cp1252.h"
 #include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "dialogs/form12.h"
@@ -75,7 +76,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
 TTY::~TTY() { delete form13_; }
 
 QLabel* TTY::TopButton(const char* caption, int left, int top, int width) {
-    auto* l = new QLabel(AccessKeyRichText(QString::fromLatin1(caption)), this);
+    auto* l = new QLabel(AccessKeyRichText(FromCp1252(caption)), this);
     l->setAlignment(Qt::AlignCenter);
     // Disabled (while a lookup blocks) the button shows greyed.
     l->setStyleSheet(QStringLiteral("QLabel { %1 } QLabel:disabled { color: rgb(128,128,128); }")
@@ -135,7 +136,7 @@ void TTY::BuildControls() {
     static const char* const keys[9] = {"INDICE", "GUIDA", "Prec.", "Seg.", "Annulla", "Correz.", "Ripetiz.", "INVIO", ""};
     static const int tops[9] = {334, 630, 936, 1236, 1536, 1836, 2136, 2424, 2740};
     for (int i = 0; i < 9; ++i) {
-        Label2[i] = new QLabel(QString::fromLatin1(keys[i]), this);
+        Label2[i] = new QLabel(FromCp1252(keys[i]), this);
         Label2[i]->setAlignment(Qt::AlignCenter);
         Label2[i]->setStyleSheet(Css(kDarkGrey, kLightGrey));
         QFont kf = Label2[i]->font();

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 
+#include "core/cp1252.h"
 #include "app/inet.h"
 
 #if ZZ_HAVE_XCB
@@ -104,12 +105,12 @@ Notifier::Notifier(TTY& w) : w_(w) {
 void Notifier::ShowStatus(const std::string& text) {
     QLabel* line = w_.Label1;
     if (w_.statusSaved.find('|') == std::string::npos)
-        w_.statusSaved = SavedColourText(LabelBackground(line)) + "|" + line->text().toLatin1().toStdString();
+        w_.statusSaved = SavedColourText(LabelBackground(line)) + "|" + ToCp1252(line->text(), '?');
     // Restarted, so that a second message is also readable for the whole 1.5 s.
     w_.Timer8.SetEnabled(false);
     w_.Timer8.SetEnabled(true);
     SetLabelBackground(line, kYellow);
-    line->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    line->setText(FromCp1252(text));
 }
 
 void Notifier::OnTimer8() {
@@ -119,7 +120,7 @@ void Notifier::OnTimer8() {
     if (bar != std::string::npos) {
         SetLabelBackground(w_.Label1, ParseSavedColour(saved.substr(0, bar)));
         const std::string text = saved.substr(bar + 1);
-        w_.Label1->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        w_.Label1->setText(FromCp1252(text));
     }
     w_.statusSaved.clear();
     w_.Timer8.SetEnabled(false);

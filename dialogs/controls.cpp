@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <QScreen>
 
+#include "core/cp1252.h"
 #include "dialogs/dialog_face.h"
 #include "screen/twips.h"
 
@@ -66,7 +67,7 @@ void SetupFixedDialog(QDialog* d, const QString& caption, int width, int height)
 }
 
 QString UiText(const std::string& bytes) {
-    QString s = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString s = FromCp1252(bytes);
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QPushButton>
 
+#include "core/cp1252.h"
 #include "core/state.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog_face.h"
@@ -82,7 +83,7 @@ void Form11::Load() {
 
 void Form11::ShowButton(int i, const char* caption, bool on) {
     QPushButton* b = Command2[static_cast<size_t>(i)];
-    if (caption) b->setText(QString::fromLatin1(caption));
+    if (caption) b->setText(FromCp1252(caption));
     b->setVisible(on);
     b->setEnabled(on);
 }

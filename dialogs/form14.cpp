@@ -17,6 +17,7 @@
 #include <QTreeView>
 #include <algorithm>
 
+#include "core/cp1252.h"
 #include "core/old_runtime.h"
 #include "core/state.h"
 #include "core/timer.h"
@@ -298,7 +299,7 @@ void Form14::StartSending() {
     // A file that grows while it is sent is sent as long as it was at the start.
     const qint64 length = sendFile_.size();
     if (g.debugMode > 0)
-        main_.DebugTrace("Sendtext " + Label1->text().toStdString() + " len " + Str(static_cast<long>(length)));
+        main_.DebugTrace("Sendtext " + ToCp1252(Label1->text(), '?') + " len " + Str(static_cast<long>(length)));
     progressScale_ = (kBarRight - kBarLeft) / static_cast<double>(length);
 
     qint64 offset = 0;
