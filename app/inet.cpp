@@ -269,6 +269,7 @@ void TTY::InitProgram() {
     fonts_.CheckFont(face, [this](const std::string& msg) {
         Form6& f = GetForm6();
         f.Label2->setText(UiText(msg));
+        FitLabel(f.Label2);
         ShowModal(f);
     });
     fontName_ = QString::fromStdString(face);

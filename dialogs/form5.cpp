@@ -61,6 +61,7 @@ QRadioButton* MakeOption(QGroupBox* frame, const char* caption, int left, int to
     b->setFont(font);
     b->setStyleSheet(QStringLiteral("color: black; background-color: rgb(192,192,192);"));
     twips::Place(b, left, top, width, height);
+    FitCaption(b);
     return b;
 }
 
