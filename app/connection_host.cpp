@@ -3,6 +3,7 @@
 #include <QEvent>
 
 #include "app/inet.h"
+#include "core/cp1252.h"
 #include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "dialogs/form1.h"
@@ -33,7 +34,7 @@ public:
 }  // namespace
 
 void TTY::SetCommand2Caption(const std::string& caption) {
-    Command2->setText(AccessKeyRichText(QString::fromLatin1(caption.c_str())));
+    Command2->setText(AccessKeyRichText(FromCp1252(caption)));
 }
 
 void TTY::SetTopBarEnabled(bool on) {

@@ -13,8 +13,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 
+#include "core/cp1252.h"
 #include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "dialogs/form12.h"
@@ -70,7 +73,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
     // Cells written by a call go on the image when it returns to the event loop, at most
     // once a frame: no screen shows more, and a fast board sends many blocks a frame.
     dc_.onPending = [this] { ScheduleFlush(); };
-    exitFunction = [](int code) { std::exit(code); };
+    exitFunction = [](int code) { EndProcess(code); };
     BuildControls();
     SetWindowFontSize(12);
     ClearWindow();
@@ -79,9 +82,11 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
 TTY::~TTY() { delete form13_; }
 
 QLabel* TTY::TopButton(const char* caption, int left, int top, int width) {
-    auto* l = new QLabel(AccessKeyRichText(QString::fromLatin1(caption)), this);
+    auto* l = new QLabel(AccessKeyRichText(FromCp1252(caption)), this);
     l->setAlignment(Qt::AlignCenter);
-    l->setStyleSheet(Css(0x000000, kLightGrey));
+    // Disabled (while a lookup blocks) the button shows greyed.
+    l->setStyleSheet(QStringLiteral("QLabel { %1 } QLabel:disabled { color: rgb(128,128,128); }")
+                         .arg(Css(0x000000, kLightGrey)));
     QFont f = l->font();
     f.setPointSizeF(8.25);
     f.setBold(true);
@@ -137,7 +142,7 @@ void TTY::BuildControls() {
     static const char* const keys[9] = {"INDICE", "GUIDA", "Prec.", "Seg.", "Annulla", "Correz.", "Ripetiz.", "INVIO", ""};
     static const int tops[9] = {334, 630, 936, 1236, 1536, 1836, 2136, 2424, 2740};
     for (int i = 0; i < 9; ++i) {
-        Label2[i] = new QLabel(QString::fromLatin1(keys[i]), this);
+        Label2[i] = new QLabel(FromCp1252(keys[i]), this);
         Label2[i]->setAlignment(Qt::AlignCenter);
         Label2[i]->setStyleSheet(Css(kDarkGrey, kLightGrey));
         QFont kf = Label2[i]->font();
@@ -267,6 +272,7 @@ void TTY::InitProgram() {
     fonts_.CheckFont(face, [this](const std::string& msg) {
         Form6& f = GetForm6();
         f.Label2->setText(UiText(msg));
+        FitLabel(f.Label2);
         ShowModal(f);
     });
     fontName_ = QString::fromStdString(face);
@@ -440,6 +446,14 @@ void TTY::ExitProgram() {
     if (!saved.ok) ShowMessage(saved.message);
     if (!g.fontFileBase.empty()) fonts_.RemoveFont(g.fontFileBase);
     if (exitFunction) exitFunction(0);
+}
+
+void EndProcess(int code) {
+    // Everything worth keeping is saved by now. A normal exit would run Qt
+    // Network's exit handler, which waits for a host-name lookup still
+    // blocking in its thread; the program must end at once instead.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void TTY::DebugTrace(const std::string& line) {

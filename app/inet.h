@@ -34,6 +34,9 @@ class Form6;
 class Form12;
 class Form13;
 
+// Ends the process at once: no exit handlers, no static destructors.
+[[noreturn]] void EndProcess(int code);
+
 class TTY : public QWidget, public DecoderHost, public DialogHost, public LayoutHost, public ConnectionHost {
     Q_OBJECT
 public:

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <array>
 
+#include "core/cp1252.h"
 #include "app/inet.h"
 #include "app/keymap.h"
 #include "screen/canvas.h"
@@ -159,7 +160,7 @@ void Keyboard::ShowAltState(bool on) {
 }
 
 bool Keyboard::CaptionIs(const char* caption) const {
-    return w_.Command2 && PlainCaption(w_.Command2->text()) == PlainCaption(QString::fromLatin1(caption));
+    return w_.Command2 && PlainCaption(w_.Command2->text()) == PlainCaption(FromCp1252(caption));
 }
 
 void Keyboard::HotKey(int keyCode, int shift) {

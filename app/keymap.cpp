@@ -3,26 +3,11 @@
 
 #include <array>
 
+#include "core/cp1252.h"
+
 namespace zuduze {
 
 namespace {
-
-// Unicode of the ANSI bytes 0x80..0x9F; 0 where the set has no character.
-constexpr std::array<char16_t, 32> kAnsi80 = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,  // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,       // 88-8F
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,  // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,  // 98-9F
-};
-
-// ANSI byte of one UTF-16 unit, or -1.
-int AnsiByte(char16_t u) {
-    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return u;
-    if (u < 0xA0) return -1;  // C1 controls are not characters of the set
-    for (size_t i = 0; i < kAnsi80.size(); ++i)
-        if (kAnsi80[i] == u) return static_cast<int>(0x80 + i);
-    return -1;
-}
 
 int KeypadCode(int qtKey) {
     if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9) return 96 + (qtKey - Qt::Key_0);
@@ -112,20 +97,7 @@ bool IsLevelShiftKey(int qtKey) {
     return qtKey == Qt::Key_AltGr || qtKey == Qt::Key_Mode_switch;
 }
 
-std::string ToAnsi(const QString& text) {
-    std::string out;
-    out.reserve(static_cast<size_t>(text.size()));
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t u = text.at(i).unicode();
-        if (QChar::isHighSurrogate(u)) {
-            ++i;  // a character beyond the 16-bit plane: not in the set
-            continue;
-        }
-        const int b = AnsiByte(u);
-        if (b >= 0) out += static_cast<char>(b);
-    }
-    return out;
-}
+std::string ToAnsi(const QString& text) { return ToCp1252(text); }
 
 std::string TypedBytes(int qtKey, Qt::KeyboardModifiers mods, const QString& text) {
     const bool alt = (mods & Qt::AltModifier) != 0;

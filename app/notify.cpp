@@ -7,7 +7,13 @@
 #include <array>
 #include <cstdio>
 
+#include "core/cp1252.h"
 #include "app/inet.h"
+
+#if ZZ_HAVE_XCB
+#include <QGuiApplication>
+#include <xcb/xcb.h>
+#endif
 
 namespace zuduze {
 
@@ -20,6 +26,17 @@ const QRegularExpression& BackgroundRule() {
     static const QRegularExpression re(QStringLiteral("background(?:-color)?\\s*:\\s*([^;]*);?"),
                                        QRegularExpression::CaseInsensitiveOption);
     return re;
+}
+
+// While the window is iconified nothing else flushes the X connection under
+// the glib event loop, and the blinking would reach the taskbar in bursts.
+void PushToDisplay() {
+#if ZZ_HAVE_XCB
+    // The offscreen platform answers for X11 too, without a connection.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    if (auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>())
+        if (xcb_connection_t* c = x11->connection()) xcb_flush(c);
+#endif
 }
 
 }  // namespace
@@ -42,11 +59,18 @@ QRgb LabelBackground(const QLabel* label) {
 
 void SetLabelBackground(QLabel* label, QRgb colour) {
     QString css = label->styleSheet();
-    css.remove(BackgroundRule());
+    const QString value = QStringLiteral("rgb(%1,%2,%3)").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    // Changed where it stands, so a rule inside a selector block stays inside it.
+    const QRegularExpressionMatch m = BackgroundRule().match(css);
+    if (m.hasMatch()) {
+        css.replace(m.capturedStart(1), m.capturedLength(1), value);
+        label->setStyleSheet(css);
+        return;
+    }
     css = css.trimmed();
     if (!css.isEmpty() && !css.endsWith(QLatin1Char(';'))) css += QLatin1Char(';');
     if (!css.isEmpty()) css += QLatin1Char(' ');
-    css += QStringLiteral("background-color: rgb(%1,%2,%3);").arg(qRed(colour)).arg(qGreen(colour)).arg(qBlue(colour));
+    css += QStringLiteral("background-color: %1;").arg(value);
     label->setStyleSheet(css);
 }
 
@@ -81,12 +105,12 @@ Notifier::Notifier(TTY& w) : w_(w) {
 void Notifier::ShowStatus(const std::string& text) {
     QLabel* line = w_.Label1;
     if (w_.statusSaved.find('|') == std::string::npos)
-        w_.statusSaved = SavedColourText(LabelBackground(line)) + "|" + line->text().toLatin1().toStdString();
+        w_.statusSaved = SavedColourText(LabelBackground(line)) + "|" + ToCp1252(line->text(), '?');
     // Restarted, so that a second message is also readable for the whole 1.5 s.
     w_.Timer8.SetEnabled(false);
     w_.Timer8.SetEnabled(true);
     SetLabelBackground(line, kYellow);
-    line->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+    line->setText(FromCp1252(text));
 }
 
 void Notifier::OnTimer8() {
@@ -96,7 +120,7 @@ void Notifier::OnTimer8() {
     if (bar != std::string::npos) {
         SetLabelBackground(w_.Label1, ParseSavedColour(saved.substr(0, bar)));
         const std::string text = saved.substr(bar + 1);
-        w_.Label1->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+        w_.Label1->setText(FromCp1252(text));
     }
     w_.statusSaved.clear();
     w_.Timer8.SetEnabled(false);
@@ -106,6 +130,7 @@ void Notifier::ShowIcon(int phase) {
     static const QString normal = QStringLiteral(":/icons/icon_panel.png");
     static const QString alternate = QStringLiteral(":/icons/icon_panel_yellow.png");
     w_.setWindowIcon(QIcon(phase == 2 ? alternate : normal));
+    PushToDisplay();
     w_.g.iconPhase = static_cast<int16_t>(phase == 2 ? 2 : 1);
 }
 

@@ -1,5 +1,5 @@
 // Start-up to the first painted welcome page, offscreen, and the resident
-// memory afterwards.
+// memory afterwards; a trace line into a full debug window.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "app/inet.h"
+#include "dialogs/form13.h"
 
 namespace {
 
@@ -50,5 +51,18 @@ void BM_FirstStartInProcess(benchmark::State& state) { StartToFirstWelcome(state
 BENCHMARK(BM_FirstStartInProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
 void BM_StartToFirstWelcome(benchmark::State& state) { StartToFirstWelcome(state); }
 BENCHMARK(BM_StartToFirstWelcome)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+// One trace line into a debug window whose box is already full: the cost
+// must not grow with what the box holds.
+void BM_DebugTraceIntoAFullBox(benchmark::State& state) {
+    QTemporaryDir dir;
+    zuduze::TTY w(zuduze::ProgramFiles{dir.path().toStdString(), "zuduze"});
+    w.exitFunction = [](int) {};
+    zuduze::Form13 f(w);
+    const std::string line = "T6 STprg  5STcon  2 " + std::string(40, '.');
+    while (f.Text().size() + line.size() + 2 <= zuduze::Form13::kCapacity) f.DebugTrace(line);
+    for (auto _ : state) f.DebugTrace(line);
+}
+BENCHMARK(BM_DebugTraceIntoAFullBox)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -25,6 +25,7 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
             // Repaint: rebuild the page as a stream and decode it again, cursor kept.
             savedRow = s.row;
             savedCol = s.col;
+            savedEscPending = s.escPending;
             pendingInput = PageText(0);
             pendingPos = 0;
             mode = 0;
@@ -42,6 +43,7 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
             s.col = savedCol;
             s.row = savedRow;
             DeriveCursorAttributes(s.col);
+            s.escPending = savedEscPending;
             savedRow = -1;
             if (restoreCursor == 2) s.modeFlags |= CursorVisible;
             restoreCursor = 0;

@@ -175,6 +175,7 @@ private:
     int16_t savedRow = -1;
     int16_t savedCol = 0;
     int16_t restoreCursor = 0;
+    int16_t savedEscPending = 0;  // an ESC that ended the last block outlives the repaint
     std::string pendingInput;
     size_t pendingPos = 0;
     QRgb windowBackground_ = 0xFFFFFFFF;  // what CeptRepaint last gave the window; none yet

@@ -68,7 +68,7 @@ struct Globals {
     int16_t debugMode = 0;           // 0 off, -1 available, 1 debug window open
     int16_t helpPage = 0;
     int16_t sendTextStop = 0;        // 0 idle, 1 waiting for the board, -1 stop requested
-    int16_t iconPhase = 1;
+    int16_t iconPhase = 0;          // 0 until the first repaint shows the panel icon
     int16_t exitConfirmed = 0;
     int16_t altHeld = 0;
     std::string fontFileBase;        // program directory + "/" + "TAV_CEPT"

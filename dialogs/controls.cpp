@@ -1,11 +1,17 @@
 // Builders for the fixed dialogs.
 #include "dialogs/controls.h"
 
+#include <QCheckBox>
 #include <QFontMetrics>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
+#include <QStyleOption>
 #include <QGuiApplication>
 #include <algorithm>
 #include <QScreen>
 
+#include "core/cp1252.h"
 #include "dialogs/dialog_face.h"
 #include "screen/twips.h"
 
@@ -26,6 +32,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int w
     l->setWordWrap(style.wrap);
     l->setStyleSheet(QStringLiteral("color: %1; background-color: %2;").arg(Rgb(style.colour), Rgb(style.background)));
     twips::Place(l, left, top, width, height);
+    if (!text.isEmpty()) FitLabel(l);
     return l;
 }
 
@@ -38,18 +45,57 @@ QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int t
     b->setFont(f);
     b->setAutoDefault(false);
     twips::Place(b, left, top, width, height);
+    FitCaption(b);
     return b;
 }
 
-void FitLabelWords(QLabel* label) {
+int CaptionShortfall(const QAbstractButton* b) {
+    QString shown = b->text();
+    shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    QStyle::SubElement area = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QRadioButton*>(b)) area = QStyle::SE_RadioButtonContents;
+    if (qobject_cast<const QCheckBox*>(b)) area = QStyle::SE_CheckBoxContents;
+    const QRect r = b->style()->subElementRect(area, &opt, b);
+    return QFontMetrics(b->font()).horizontalAdvance(shown) - r.width();
+}
+
+void FitCaption(QAbstractButton* b) {
+    int shortBy = CaptionShortfall(b);
+    if (shortBy <= 0) return;
+    // An option or check box has no face of its own: it may grow within its parent.
+    const QWidget* parent = b->parentWidget();
+    if (!qobject_cast<QPushButton*>(b) && parent && b->geometry().right() + shortBy < parent->contentsRect().right()) {
+        b->resize(b->width() + shortBy, b->height());
+        return;
+    }
+    QFont f = b->font();
+    while (shortBy > 0 && f.pointSizeF() > 6) {
+        f.setPointSizeF(std::max(6.0, f.pointSizeF() - 0.25));
+        b->setFont(f);
+        shortBy = CaptionShortfall(b);
+    }
+}
+
+void FitLabel(QLabel* label, double designPointSize) {
     QFont f = label->font();
-    const QStringList words = label->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    while (f.pointSizeF() > 8) {
+    if (designPointSize > 0) f.setPointSizeF(designPointSize);
+    QString text = label->text();
+    while (text.endsWith(QLatin1Char('\n'))) text.chop(1);  // an empty last line shows nothing
+    const QRect box = label->contentsRect();
+    const int flags = int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0);
+    while (f.pointSizeF() > 6) {
         const QFontMetrics m(f);
-        int widest = 0;
-        for (const QString& word : words) widest = std::max(widest, m.horizontalAdvance(word));
-        if (widest <= label->width()) break;
-        f.setPointSizeF(f.pointSizeF() - 1);
+        bool fits = m.boundingRect(QRect(0, 0, box.width(), 100000), flags, text).height() <= box.height();
+        for (const QString& line : text.split(QLatin1Char('\n'))) {
+            if (!label->wordWrap() && m.horizontalAdvance(line) > box.width()) fits = false;
+            for (const QString& word : line.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (m.horizontalAdvance(word) > box.width()) fits = false;
+        }
+        if (fits) break;
+        f.setPointSizeF(std::max(6.0, f.pointSizeF() - 0.25));
     }
     label->setFont(f);
 }
@@ -66,7 +112,7 @@ void SetupFixedDialog(QDialog* d, const QString& caption, int width, int height)
 }
 
 QString UiText(const std::string& bytes) {
-    QString s = QString::fromLatin1(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString s = FromCp1252(bytes);
     s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return s;

@@ -1,6 +1,7 @@
 // Small builders for the fixed dialogs: labels, buttons and windows placed by twips.
 #pragma once
 
+#include <QAbstractButton>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -23,9 +24,18 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int w
 QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int top, int width, int height,
                         double pointSize = 8.25, bool bold = true);
 
-// Shrinks a label's font until its longest word fits its width: the design
-// sizes were made for a narrower face, and a cut word is worse than a smaller one.
-void FitLabelWords(QLabel* label);
+// Shrinks a label's font until its text shows whole, every word within the
+// width and the last line within the height: the design sizes were made for
+// a narrower and shorter face, and a cut word or a lost line is worse than a
+// smaller one. With designPointSize it starts again from that size (a label
+// whose text changes).
+void FitLabel(QLabel* label, double designPointSize = 0);
+
+// Pixels the caption of a button is wider than the space its style leaves for it.
+int CaptionShortfall(const QAbstractButton* b);
+// Lets a caption show whole: an option or check box grows within its parent
+// when there is room, otherwise the font shrinks until the caption fits.
+void FitCaption(QAbstractButton* b);
 
 // Fixed-size dialog of the given outer design size (twips), light grey.
 void SetupFixedDialog(QDialog* d, const QString& caption, int width, int height);

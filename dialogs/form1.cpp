@@ -36,7 +36,7 @@ void Form1::showEvent(QShowEvent* e) {
     main_.G().nopaint = 0;
     Label1->setText(main_.G().STprg == stprg::kOpen ? QStringLiteral("Confermi sconnessione ?")
                                                      : QStringLiteral("Confermi interruzione ?"));
-    FitLabelWords(Label1);
+    FitLabel(Label1, 18);
     QDialog::showEvent(e);
 }
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "core/cp1252.h"
 #include "core/program_files.h"
 #include "core/state.h"
 #include "dialogs/controls.h"
@@ -26,11 +27,7 @@ namespace {
 // The box text as the program's 8-bit text; a character the 8-bit set cannot
 // hold could never be sent, so it is left out as the notation drops it anyway.
 std::string BoxBytes(const QString& s) {
-    std::string out;
-    out.reserve(static_cast<size_t>(s.size()));
-    for (QChar c : s)
-        if (c.unicode() <= 0xFF) out += static_cast<char>(c.unicode());
-    return out;
+    return ToCp1252(s);  // what the set lacks cannot be sent: dropped
 }
 
 void ShowKeyFileError(QWidget* parent, const std::string& message) {
@@ -52,7 +49,7 @@ Form10::Form10(DialogHost& main) : QDialog(main.Window()), main_(main) {
     static const char* const names[12] = {"F 1", "F 2", "F 3", "F 4",  "F 5",  "F 6",
                                           "F 7", "F 8", "F 9", "F10", "F11", "F12"};
     for (int i = 0; i < 12; ++i) {
-        Label2[i] = MakeLabel(this, QString::fromLatin1(names[i]), 120, 120 + 360 * i, 420, 288, key);
+        Label2[i] = MakeLabel(this, FromCp1252(names[i]), 120, 120 + 360 * i, 420, 288, key);
         Text1[i] = new QLineEdit(this);
         Text1[i]->setMaxLength(kMaxTyped);
         twips::Place(Text1[i], 600, 120 + 360 * i, 2532, 288);
@@ -66,7 +63,7 @@ Form10::Form10(DialogHost& main) : QDialog(main.Window()), main_(main) {
     Command2 = MakeButton(this, QStringLiteral("&?"), 3600, 720, 372, 372, 13.8);
     static const char* const captions[6] = {"&Ok", "&Abbandona", "&Salva", "&Originali", "&Precedenti", "&Nuovi"};
     for (int i = 0; i < 6; ++i) {
-        Command1[i] = MakeButton(this, QString::fromLatin1(captions[i]), 3240, 3960 - 480 * i, 1092, 372);
+        Command1[i] = MakeButton(this, FromCp1252(captions[i]), 3240, 3960 - 480 * i, 1092, 372);
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1Click(i); });
     }
     connect(Command2, &QPushButton::clicked, this, [this] { main_.OpenHelp(10); });
@@ -94,7 +91,7 @@ void Form10::showEvent(QShowEvent* e) {
 void Form10::ShowCurrentKeys() {
     for (size_t i = 0; i < 12; ++i) {
         const std::string& t = main_.G().functionKeyTexts[12 + i];
-        const QString text = QString::fromLatin1(t.data(), static_cast<qsizetype>(t.size()));
+        const QString text = FromCp1252(t);
         // A longer text from the key file is shown whole rather than cut by the box.
         Text1[i]->setMaxLength(std::max<int>(kMaxTyped, static_cast<int>(text.size())));
         Text1[i]->setText(text);

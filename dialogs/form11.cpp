@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QPushButton>
 
+#include "core/cp1252.h"
 #include "core/state.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog_face.h"
@@ -29,6 +30,9 @@ constexpr FrameLine kFrame[7] = {
     {0x808080, 2, 2589, 5520, 2589},
 };
 
+constexpr double kTitlePointSize = 13.8;
+constexpr double kTextPointSize = 8.25;
+
 }  // namespace
 
 Form11::Form11(DialogHost& main) : QDialog(main.Window()), main_(main) {
@@ -42,11 +46,12 @@ Form11::Form11(DialogHost& main) : QDialog(main.Window()), main_(main) {
     }
     LabelStyle title;
     title.colour = 0xFFFF00;
-    title.pointSize = 13.8;
+    title.pointSize = kTitlePointSize;
     title.align = Qt::AlignLeft | Qt::AlignTop;
     title.wrap = false;
     Label1 = MakeLabel(this, QString(), 120, 45, 3360, 348, title);
     LabelStyle text;
+    text.pointSize = kTextPointSize;
     text.align = Qt::AlignLeft | Qt::AlignTop;
     Label2 = MakeLabel(this, QString(), 120, 600, 5292, 1932, text);
     Command1 = MakeButton(this, QStringLiteral("&Ok"), 4560, 60, 852, 372, 9.6);
@@ -76,13 +81,14 @@ void Form11::Load() {
     Label2->setAlignment((set.centred ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
     currentPage_ = 0;
     Label1->setText(UiText(set.title));
-    Label2->setText(UiText(pageTexts_[0]));
+    FitLabel(Label1, kTitlePointSize);
+    ShowPage();
     if (lastPage_ > 0) ShowButton(0, "&>>", true);
 }
 
 void Form11::ShowButton(int i, const char* caption, bool on) {
     QPushButton* b = Command2[static_cast<size_t>(i)];
-    if (caption) b->setText(QString::fromLatin1(caption));
+    if (caption) b->setText(FromCp1252(caption));
     b->setVisible(on);
     b->setEnabled(on);
 }
@@ -108,7 +114,13 @@ void Form11::Command2Click(int i) {
     }
     // The buttons never lead off the pages, but a stray click must not either.
     currentPage_ = std::clamp(currentPage_, 0, lastPage_);
+    ShowPage();
+}
+
+void Form11::ShowPage() {
     Label2->setText(UiText(pageTexts_[static_cast<size_t>(currentPage_)]));
+    // A long page gets a smaller font rather than losing its last lines.
+    FitLabel(Label2, kTextPointSize);
 }
 
 }  // namespace zuduze

@@ -40,6 +40,7 @@ protected:
 private:
     void Load();
     void ShowButton(int i, const char* caption, bool on);
+    void ShowPage();
     DialogHost& main_;
     std::vector<std::string> pageTexts_;
     int lastPage_ = 0;

@@ -5,6 +5,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <string_view>
 
 #include "core/state.h"
 #include "dialogs/controls.h"
@@ -25,6 +28,7 @@ Form13::Form13(DialogHost& main) : QWidget(nullptr, Qt::Window), main_(main) {
     Command2 = MakeButton(this, QStringLiteral("&Cancella"), 840, 0, 852, 252, 8.25, false);
     Text1 = new QPlainTextEdit(this);
     Text1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Text1->setUndoRedoEnabled(false);  // trace lines are not edits to take back
     Text1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Text1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     twips::Place(Text1, 0, 240, 4812, 2532);
@@ -35,6 +39,7 @@ Form13::Form13(DialogHost& main) : QWidget(nullptr, Qt::Window), main_(main) {
     connect(Command1, &QPushButton::clicked, this, [this] {
         main_.G().debugMode = -1;
         close();
+        Clear();  // the trace lives only while the window is open
     });
     connect(Command2, &QPushButton::clicked, this, [this] {
         Clear();
@@ -42,20 +47,58 @@ Form13::Form13(DialogHost& main) : QWidget(nullptr, Qt::Window), main_(main) {
     });
 }
 
+namespace {
+
+// Characters a byte text takes in the box: a CR LF pair is one line break,
+// a lone CR or LF is one too.
+int BoxLength(const std::string& bytes) {
+    int n = 0;
+    for (size_t i = 0; i < bytes.size(); ++i, ++n)
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
+    return n;
+}
+
+QString BoxText(const std::string& bytes) {
+    QString t = UiText(bytes);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+}  // namespace
+
 void Form13::DebugTrace(const std::string& line) {
     // A line that could never fit is cut, so the loop below always ends.
     const std::string piece = line.size() + 2 > kCapacity ? line.substr(0, kCapacity - 2) : line;
-    while (text_.size() + piece.size() > kCapacity) {
-        const size_t cr = text_.find('\r');
+    // The box is edited at its two ends only, so a line costs the same whatever the box holds.
+    size_t dropped = 0;  // bytes cut from the front of text_
+    int boxDropped = 0;  // the same in box characters
+    while (text_.size() - dropped + piece.size() > kCapacity) {
+        const size_t cr = text_.find('\r', dropped);
         if (cr == std::string::npos) {
-            text_.clear();
+            dropped = text_.size();
+            boxDropped = -1;
             break;
         }
-        text_.erase(0, cr + 1);
+        const std::string_view cut(text_.data() + dropped, cr + 1 - dropped);
+        boxDropped += BoxLength(std::string(cut));
+        // A CR LF pair was one break in the box; its LF stays, as a break of its own.
+        if (cr + 1 < text_.size() && text_[cr + 1] == '\n') --boxDropped;
+        dropped = cr + 1;
     }
+    QTextCursor c(Text1->document());
+    if (boxDropped < 0) {
+        Text1->clear();
+    } else if (boxDropped > 0) {
+        c.setPosition(0);
+        c.setPosition(boxDropped, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+    }
+    text_.erase(0, dropped);
     text_ += piece;
     text_ += "\r\n";
-    Text1->setPlainText(UiText(text_));
+    c.movePosition(QTextCursor::End);
+    c.insertText(BoxText(piece + "\r\n"));
     Text1->verticalScrollBar()->setValue(Text1->verticalScrollBar()->maximum());
 }
 

@@ -10,13 +10,18 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStorageInfo>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 
+#include "core/cp1252.h"
 #include "core/old_runtime.h"
 #include "core/state.h"
 #include "core/timer.h"
@@ -40,6 +45,26 @@ QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) 
 bool Inside(const QString& path, const QString& root) {
     return path == root || path.startsWith(WithSlash(root));
 }
+
+// A name the list cuts (too long for its place, or scrolled aside) shows whole in a tooltip.
+class WholeNameDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent* e, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override {
+        if (e->type() != QEvent::ToolTip || !index.isValid()) return QStyledItemDelegate::helpEvent(e, view, option, index);
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QRect text = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &opt, view);
+        const int need = opt.fontMetrics.horizontalAdvance(opt.text);
+        if (need > text.width() || text.left() < 0 || text.left() + need > view->viewport()->width()) {
+            QToolTip::showText(e->globalPos(), opt.text, view->viewport(), view->visualRect(index));
+            return true;
+        }
+        QToolTip::hideText();
+        return true;
+    }
+};
 
 }  // namespace
 
@@ -70,8 +95,12 @@ Form14::Form14(DialogHost& main) : QDialog(main.Window()), main_(main) {
     Dir2->setModel(dirModel_);
     Dir2->setHeaderHidden(true);
     for (int c = 1; c < dirModel_->columnCount(); ++c) Dir2->hideColumn(c);
-    Dir2->header()->setStretchLastSection(true);
-    Dir2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Nested names are wide: the column grows to them and the list scrolls sideways.
+    Dir2->header()->setStretchLastSection(false);
+    Dir2->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    Dir2->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Dir2->setTextElideMode(Qt::ElideNone);
+    Dir2->setItemDelegate(new WholeNameDelegate(Dir2));
     twips::Place(Dir2, 120, 840, 1572, 1536);
 
     fileModel_ = new QFileSystemModel(this);
@@ -79,6 +108,7 @@ Form14::Form14(DialogHost& main) : QDialog(main.Window()), main_(main) {
     fileModel_->setReadOnly(true);
     File1 = new QListView(this);
     File1->setModel(fileModel_);
+    File1->setItemDelegate(new WholeNameDelegate(File1));
     twips::Place(File1, 1800, 840, 1452, 2520);
 
     Command1 = MakeButton(this, QStringLiteral("&Annulla"), 120, 2520, 1572, 372);
@@ -123,6 +153,7 @@ Form14::Form14(DialogHost& main) : QDialog(main.Window()), main_(main) {
     // A choice is a selection by mouse or arrow keys; the item a list marks
     // as current when it takes the focus is not one.
     connect(Dir2->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& now) {
+        followCurrent_ = false;
         if (!now.indexes().isEmpty()) DirChange(dirModel_->filePath(now.indexes().first()));
     });
     connect(File1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& now) {
@@ -131,9 +162,13 @@ Form14::Form14(DialogHost& main) : QDialog(main.Window()), main_(main) {
     connect(File1, &QListView::clicked, this, [this](const QModelIndex& idx) {
         if (idx.isValid()) FileClick(fileModel_->fileName(idx));
     });
-    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this] {
-        if (Dir2->currentIndex().isValid()) Dir2->scrollTo(Dir2->currentIndex());
-    });
+    // The model fills in the directories one by one, each arrival moving the
+    // rows: the current one is kept in view until the user moves the list.
+    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, &Form14::KeepCurrentInView);
+    connect(dirModel_, &QAbstractItemModel::rowsInserted, this, &Form14::KeepCurrentInView);
+    connect(dirModel_, &QAbstractItemModel::layoutChanged, this, &Form14::KeepCurrentInView);
+    for (QScrollBar* bar : {Dir2->verticalScrollBar(), Dir2->horizontalScrollBar()})
+        connect(bar, &QAbstractSlider::actionTriggered, this, [this] { followCurrent_ = false; });
     connect(Command1, &QPushButton::clicked, this, [this] { QDialog::reject(); });
     connect(Command2, &QPushButton::clicked, this, [this] { Command2Click(); });
     connect(Command3, &QPushButton::clicked, this, [this] { Command3Click(); });
@@ -145,6 +180,11 @@ void Form14::showEvent(QShowEvent* e) {
     main_.CenterOverMain(this);
     main_.G().nopaint = 0;
     QDialog::showEvent(e);
+    KeepCurrentInView();  // the list has its real size only now
+}
+
+void Form14::KeepCurrentInView() {
+    if (followCurrent_ && Dir2->currentIndex().isValid()) Dir2->scrollTo(Dir2->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 void Form14::reject() {
@@ -177,8 +217,9 @@ void Form14::PointDirTo(const QString& path) {
     const QModelIndex idx = dirModel_->index(path);
     if (idx.isValid() && path != drive) {
         for (QModelIndex up = idx.parent(); up.isValid(); up = up.parent()) Dir2->expand(up);
-        Dir2->setCurrentIndex(idx);
-        Dir2->scrollTo(idx);
+        Dir2->selectionModel()->setCurrentIndex(idx, QItemSelectionModel::ClearAndSelect);
+        followCurrent_ = true;
+        KeepCurrentInView();
     } else {
         Dir2->setCurrentIndex(QModelIndex());
     }
@@ -298,7 +339,7 @@ void Form14::StartSending() {
     // A file that grows while it is sent is sent as long as it was at the start.
     const qint64 length = sendFile_.size();
     if (g.debugMode > 0)
-        main_.DebugTrace("Sendtext " + Label1->text().toStdString() + " len " + Str(static_cast<long>(length)));
+        main_.DebugTrace("Sendtext " + ToCp1252(Label1->text(), '?') + " len " + Str(static_cast<long>(length)));
     progressScale_ = (kBarRight - kBarLeft) / static_cast<double>(length);
 
     qint64 offset = 0;

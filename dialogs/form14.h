@@ -72,6 +72,7 @@ private:
     void SetBar(double endX);
     void PointDirTo(const QString& path);
     void SelectDriveOf(const QString& path);
+    void KeepCurrentInView();
     // Says why nothing is sent.
     void Refuse(const QString& text);
 
@@ -89,6 +90,7 @@ private:
     double line2EndX_ = 3960;
     QFile sendFile_;
     bool sending_ = false;
+    bool followCurrent_ = false;  // the list follows its current directory until the user moves it
 };
 
 }  // namespace zuduze

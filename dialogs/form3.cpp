@@ -52,7 +52,7 @@ void Form3::showEvent(QShowEvent* e) {
     // The last lookup found nothing.
     if (DigitValue(address.empty() ? '\0' : address[0]) == 0)
         Label1->setText(QStringLiteral("Name Server non disponibile"));
-    FitLabelWords(Label1);
+    FitLabel(Label1, 18);
     QDialog::showEvent(e);
 }
 

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/cp1252.h"
 #include "core/old_runtime.h"
 #include "core/state.h"
 #include "dialogs/controls.h"
@@ -37,7 +38,7 @@ int SliderUnits(float v) {
 int Index(int value, int count) { return value >= 0 && value < count ? value : 0; }
 
 QGroupBox* MakeFrame(QWidget* parent, const char* caption, int left, int top, int width, int height) {
-    auto* f = new QGroupBox(QString::fromLatin1(caption), parent);
+    auto* f = new QGroupBox(FromCp1252(caption), parent);
     QFont font = f->font();
     font.setPointSizeF(9.6);
     font.setBold(true);
@@ -52,7 +53,7 @@ QGroupBox* MakeFrame(QWidget* parent, const char* caption, int left, int top, in
 }
 
 QRadioButton* MakeOption(QGroupBox* frame, const char* caption, int left, int top, int width, int height) {
-    auto* b = new QRadioButton(QString::fromLatin1(caption), frame);
+    auto* b = new QRadioButton(FromCp1252(caption), frame);
     // The frame's style sheet keeps its face from reaching the button by itself.
     QFont font = frame->font();
     font.setPointSizeF(8.25);
@@ -60,6 +61,7 @@ QRadioButton* MakeOption(QGroupBox* frame, const char* caption, int left, int to
     b->setFont(font);
     b->setStyleSheet(QStringLiteral("color: black; background-color: rgb(192,192,192);"));
     twips::Place(b, left, top, width, height);
+    FitCaption(b);
     return b;
 }
 

@@ -19,7 +19,6 @@ Form7::Form7(DialogHost& main) : QDialog(main.Window()), main_(main) {
     big.pointSize = 24;
     big.align = Qt::AlignCenter;
     Label1 = MakeLabel(this, QStringLiteral("Collegamento interrotto"), 360, 120, 3252, 1092, big);
-    FitLabelWords(Label1);
     Command1 = MakeButton(this, QStringLiteral("&OK"), 4080, 240, 1092, 852, 18);
     connect(Command1, &QPushButton::clicked, this, &Form7::Ok);
 }

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTextDocument>
 
+#include "core/cp1252.h"
 #include "core/program_files.h"
 #include "dialogs/controls.h"
 #include "dialogs/dialog_host.h"
@@ -95,7 +96,7 @@ QString MemoToBox(const std::string& bytes) {
         } else if (c == kLF) {
             s += kLineBreak;
         } else {
-            s += QChar(c);
+            s += QChar(Cp1252ToUnicode(c));
         }
     }
     return s;
@@ -104,15 +105,16 @@ QString MemoToBox(const std::string& bytes) {
 std::string BoxToMemo(const QString& raw) {
     std::string out;
     out.reserve(static_cast<std::size_t>(raw.size()) + 64);
-    for (QChar c : raw) {
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw.at(i);
         if (c == kParagraphBreak || c == QLatin1Char('\n')) {
             out += "\r\n";
         } else if (c == kLineBreak) {
             out += kLF;
-        } else if (c.unicode() <= 0xFF) {
-            out += static_cast<char>(c.unicode());
         } else {
-            out += '?';  // typed or pasted beyond the 8-bit set
+            // One "?" for a character the set lacks, also one beyond 16 bits.
+            out += ToCp1252(raw.mid(i, c.isHighSurrogate() ? 2 : 1), '?');
+            if (c.isHighSurrogate()) ++i;
         }
     }
     return out;
@@ -136,7 +138,7 @@ Form8::Form8(DialogHost& main) : QWidget(main.Window(), Qt::Window), main_(main)
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Memo->setPlainText(QString::fromLatin1(kMemoEmptyText));
+    Memo->setPlainText(FromCp1252(kMemoEmptyText));
     twips::Place(Memo, 0, 240, 6372, 2532);
     setTabOrder(Memo, Command1);
     setTabOrder(Command1, Command2);
@@ -215,7 +217,7 @@ void Form8::LoadMemo() {
         return;
     }
     if (size == 0) {
-        Memo->setPlainText(QString::fromLatin1(kMemoEmptyText));
+        Memo->setPlainText(FromCp1252(kMemoEmptyText));
         Memo->moveCursor(QTextCursor::End);
         return;
     }

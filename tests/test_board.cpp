@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QCoreApplication>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <functional>
 #include <optional>
@@ -491,6 +494,28 @@ TEST_F(Board, GarbageLeavesTheBoardAnswering) {
     const std::string after = c.ReadUntil("Vetrina grafica");
     EXPECT_NE(after.find("Vetrina grafica"), std::string::npos);
     EXPECT_FALSE(c.Closed());
+}
+
+// "dev.sh run" with a port of the board taken: the script stops with a
+// message naming the port (and its holder), before the program starts.
+TEST_F(Board, DevScriptStopsWhenTheBoardCannotListen) {
+    QTcpServer holder;  // 8080 held here, unless someone else already holds it
+    const bool ours = holder.listen(QHostAddress::LocalHost, 8080);
+    QProcess script;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ZZ_BOARD", zuduze::test::BoardProgram());
+    script.setProcessEnvironment(env);
+    script.start("sh", {ZZ_SOURCE_DIR "/tools/dev.sh", "board"});
+    ASSERT_TRUE(script.waitForFinished(15000)) << "the script went on";
+    EXPECT_NE(script.exitCode(), 0);
+    const std::string err = script.readAllStandardError().toStdString();
+    EXPECT_TRUE(err.find("port 8080 is taken") != std::string::npos || err.find("port 4736 is taken") != std::string::npos)
+        << err;
+    if (ours) {
+        EXPECT_NE(err.find("port 8080 is taken by zuduze_tests (pid " + std::to_string(QCoreApplication::applicationPid())),
+                  std::string::npos)
+            << err;
+    }
 }
 
 }  // namespace

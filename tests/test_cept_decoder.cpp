@@ -61,22 +61,34 @@ TEST_F(CeptControl, RowStartResetsColoursAndMovementReDerivesThem) {
 }
 
 TEST_F(CeptControl, EscapeSplitAcrossBlocksEqualsOneBlock) {
-    FakeHost other;
-    Cept whole(other);
-    whole.CeptReset();
-    int16_t mode = 0;
-    std::string one = "\x1B" "Abc\x1B";
-    std::string two = "Dxy";
-    Write(one);
-    Write(two);
-    std::string all = one + two;
-    whole.CeptWrite(mode, all);
-    EXPECT_EQ(Memo(), std::string("\xC1" "bc\xC4" "xy") + std::string(954, ' '));
-    for (int c = 1; c <= 6; ++c) {
-        EXPECT_EQ(cept.Cell(1, c).fgPlus1, whole.Cell(1, c).fgPlus1) << c;
-        EXPECT_EQ(cept.Cell(1, c).code, whole.Cell(1, c).code) << c;
+    // The blocks as received; "" stands for a repaint between two blocks.
+    struct Case {
+        const char* name;
+        std::vector<std::string> blocks;
+    } cases[] = {
+        {"ESC, letter", {"\x1B" "Abc\x1B", "Dxy"}},
+        {"ESC, repaint, letter", {"\x1B" "Abc\x1B", "", "Dxy"}},
+    };
+    for (const Case& c : cases) {
+        FakeHost h, other;
+        Cept split(h), whole(other);
+        split.CeptReset();
+        whole.CeptReset();
+        std::string all;
+        for (std::string b : c.blocks) {
+            int16_t mode = b.empty() ? 8 : 0;
+            all += b;
+            split.CeptWrite(mode, b);
+        }
+        int16_t mode = 0;
+        whole.CeptWrite(mode, all);
+        for (int col = 1; col <= 6; ++col) {
+            EXPECT_EQ(split.Cell(1, col).code, whole.Cell(1, col).code) << c.name << " col " << col;
+            EXPECT_EQ(split.Cell(1, col).fgPlus1, whole.Cell(1, col).fgPlus1) << c.name << " col " << col;
+        }
+        EXPECT_EQ(split.Cell(1, 4).code, 0xC4) << c.name;
+        EXPECT_EQ(split.Cell(1, 5).fgPlus1 - 1, 1) << c.name << ": blue after ESC D";
     }
-    EXPECT_EQ(Fg(1, 5), 1) << "blue after ESC D";
 }
 
 TEST_F(CeptControl, ControlCodeBetweenEscAndLetterKeepsTheEscapeButFormFeedClearsIt) {

@@ -1,5 +1,4 @@
 // The connection dialogs: captions, texts, sizes and where they open.
-#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 
@@ -8,6 +7,7 @@
 #include "dialogs/form7.h"
 #include "screen/twips.h"
 #include "tests/test_connection_fixture.h"
+#include "tests/test_dialogs_util.h"
 #include "core/old_runtime.h"
 
 namespace zuduze::test {
@@ -17,14 +17,6 @@ class ConnectionDialogsTest : public ConnTest {
 protected:
     std::vector<QString> shown;
 };
-
-// Every word of the label is drawn whole.
-bool WordsFit(const QLabel* l) {
-    const QFontMetrics m(l->font());
-    for (const QString& w : l->text().split(QLatin1Char(' '), Qt::SkipEmptyParts))
-        if (m.horizontalAdvance(w) > l->width()) return false;
-    return true;
-}
 
 TEST_F(ConnectionDialogsTest, CaptionsTextsAndSizes) {
     TTY& w = Start();
@@ -52,7 +44,7 @@ TEST_F(ConnectionDialogsTest, CaptionsTextsAndSizes) {
     answer = [&](QDialog& d) {
         auto* label = d.findChildren<QLabel*>().first();
         shown.push_back(label->text());
-        EXPECT_TRUE(WordsFit(label)) << label->text().toStdString();
+        EXPECT_EQ(CutCaption(label), "");
         d.reject();
     };
     for (int16_t state : {stprg::kOpen, stprg::kReadingPage}) {

@@ -1,6 +1,7 @@
 // The step machine from "&Conn" to the open line against servers in this
 // process: the page request, the html/txt fallback, the failure dialog and its
 // answers, the automatic retry, "&Stop", "&Disc" and the watchdogs.
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -371,12 +372,25 @@ TEST_F(StepsHostTest, EndlessPageKeepsAtMost64KBAndFallsBack) {
     ASSERT_TRUE(RunUntil([&] { return Open(); }));
 }
 
+// The darkest grey level a widget shows (0 black, 255 white).
+int DarkestPixel(QWidget* w) {
+    const QImage img = w->grab().toImage();
+    int darkest = 255;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) darkest = std::min(darkest, qGray(img.pixel(x, y)));
+    return darkest;
+}
+
 TEST_F(StepsTest, AbandonedDuringTheLookupStaysIdle) {
     TTY& w = Start();
+    for (QLabel* b : {w.command1, w.Command2, w.command6}) EXPECT_EQ(DarkestPixel(b), 0) << "enabled: black text";
     w.conn.addressHost = "localhost:" + std::to_string(web.server.Port());
     bool barDisabled = false;
     w.conn.IPPort1.SetForwardLookup([&](const std::string&, IPPort::LookupDone done) {
         barDisabled = !w.Command2->isEnabled() && !w.command1->isEnabled() && !w.command6->isEnabled();
+        // and it looks so: grey text, nothing black left.
+        for (QLabel* b : {w.command1, w.Command2, w.Command3, w.Command4, w.command5, w.command6})
+            EXPECT_EQ(DarkestPixel(b), 128) << b->text().toStdString();
         EXPECT_EQ(w.g.STprg, stprg::kLookup);
         // A click on the disabled bar is not taken.
         QTest::mouseClick(w.Command2, Qt::LeftButton);

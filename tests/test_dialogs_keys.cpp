@@ -93,11 +93,17 @@ TEST_F(Form10Test, SalvaWritesTheRecordAndStaysOpen) {
     TTY& w = Started();
     Form10 f(w);
     f.Text1[1]->setText(QStringLiteral("a^^Mb"));
+    f.Text1[2]->setText(QString::fromUtf8("l’€ “x” Ω"));  // the set the keyboard types; Ω it lacks
     f.Check1->setChecked(false);
     Click(f, Salva);
     const std::string file = test::ReadBytes(KeyPath());
     ASSERT_EQ(file.size(), 1200u);
     EXPECT_EQ(file.substr(100, 100), "a^Mb" + std::string(96, ' '));
+    // The editable form keeps them as the keyboard's bytes; the file holds only 32..127.
+    EXPECT_EQ(w.g.functionKeyTexts[14], "l\x92\x80 \x93x\x94");
+    EXPECT_EQ(file.substr(200, 100), "l x" + std::string(97, ' '));
+    Form10 again(w);
+    EXPECT_EQ(again.Text1[2]->text(), QString::fromUtf8("l’€ “x”"));
     EXPECT_EQ(file.substr(0, 100), "A\rB\x1b" + std::string(96, ' '));
     EXPECT_EQ(f.result(), 0);  // still open
     Click(f, Abbandona);

@@ -138,11 +138,13 @@ TEST_F(Form8Test, SavedBytesAreTheBoxTextAndALineEnd) {
     std::string expected = file;
     expected.insert(expected.find('\r') + 1, "\n");
     EXPECT_EQ(test::ReadBytes(MemoPath()), expected + "\r\n");
-    // Typed text is saved with CR LF line ends.
+    // The bytes 0x80-0x9F show as the characters the keyboard types for them.
+    EXPECT_TRUE(f.Memo->toPlainText().contains(QString::fromUtf8("\x7F€\u0081‚ƒ„…")));
+    // Typed text is saved with CR LF line ends, in the same set.
     f.Command2->click();
-    f.Memo->insertPlainText(QString::fromUtf8("prima\nseconda è"));
+    f.Memo->insertPlainText(QString::fromUtf8("prima\nseconda è ’ € “ ” Ω"));
     f.Command3->click();
-    EXPECT_EQ(test::ReadBytes(MemoPath()), "prima\r\nseconda \xE8\r\n");
+    EXPECT_EQ(test::ReadBytes(MemoPath()), "prima\r\nseconda \xE8 \x92 \x80 \x93 \x94 ?\r\n");
 }
 
 // A zero byte inside the file hides what follows; the window never rewrites it away.

@@ -51,11 +51,17 @@ TEST_F(Form5Test, LayoutCaptionsAndFocusOrder) {
         {f.Option6[1], 120, 720, 852, 252, "Option6(1)"}, {f.Option4[1], 120, 360, 800, 192, "Option4(1)"},
         {f.Option4[0], 120, 720, 800, 192, "Option4(0)"}, {f.Label2, 120, 360, 1692, 492, "Label2"},
         {f.HScroll1, 120, 840, 1692, 252, "HScroll1"},    {f.Option2[1], 120, 360, 492, 252, "Option2(1)"},
-        {f.Option2[0], 1200, 360, 492, 252, "Option2(0)"}, {f.Option8[0], 240, 360, 975, 255, "Option8(0)"},
+        {f.Option8[0], 240, 360, 975, 255, "Option8(0)"},
         {f.Option8[1], 240, 720, 975, 255, "Option8(1)"}, {f.Command4, 5760, 120, 372, 372, "Command4"},
         {f.Command3, 6240, 120, 852, 372, "Command3"},    {f.Command2, 3840, 2040, 1572, 372, "Command2"},
         {f.Command1, 5520, 2040, 1572, 372, "Command1"},
     });
+    // "No" grows to the right within its frame when its caption needs it.
+    const QRect no = f.Option2[0]->geometry();
+    EXPECT_EQ(no.topLeft(), QPoint(twips::ToPxX(1200), twips::ToPxY(360)));
+    EXPECT_EQ(no.height(), twips::ToPxY(252));
+    EXPECT_GE(no.width(), twips::ToPxX(492));
+    EXPECT_LT(no.right(), f.Frame7->contentsRect().right());
     struct Caption {
         const QWidget* w;
         QString text;

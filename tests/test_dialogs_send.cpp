@@ -1,14 +1,20 @@
 // Send-text window: the bytes of an upload block by block, the waits for the
 // board, STOP, a dropped connection, failed writes, the file choices and the lists.
 #include <QComboBox>
-#include <QElapsedTimer>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileSystemModel>
+#include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScrollBar>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -319,6 +325,52 @@ TEST_F(Form14Test, LayoutAndTheProgressStrip) {
     EXPECT_TRUE(checked);
     EXPECT_EQ(board.received.size(), 2u);
     EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form14"}));
+}
+
+// Opened on a directory deep down with long names: the list shows it,
+// selected and in view, each name whole (sideways, or in its tooltip).
+TEST_F(Form14Test, DirectoryListOpensOnTheCurrentDirectory) {
+    TTY& w = Connected();
+    QString deep = QString::fromStdString(Dir());
+    for (const char* name : {"una cartella dal nome lungo", "e un'altra ancora piu' lunga", "qui"}) {
+        ASSERT_TRUE(QDir(deep).mkdir(QString::fromLatin1(name)));
+        deep += QLatin1Char('/') + QString::fromLatin1(name);
+    }
+    // Siblings above and below, so that the current one sits in the middle of a long list.
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(QDir(QString::fromStdString(Dir())).mkdir(QStringLiteral("c%1").arg(i, 2, 10, QLatin1Char('0'))));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(deep));
+    auto back = qScopeGuard([&] { QDir::setCurrent(before); });
+    Form14 f(w);
+    f.show();
+    auto* dirs = static_cast<QFileSystemModel*>(f.Dir2->model());
+    const QModelIndex here = dirs->index(deep);
+    QTreeView* list = f.Dir2;
+    auto inView = [&] {
+        const QRect r = list->visualRect(list->currentIndex());
+        return r.isValid() && list->viewport()->rect().contains(QPoint(list->viewport()->width() / 2, r.center().y()));
+    };
+    RunFor([&] { return inView() && list->horizontalScrollBar()->maximum() > 0; }, 3000);
+    Pump(100);  // the model may still be adding rows
+    EXPECT_EQ(list->currentIndex(), here);
+    EXPECT_TRUE(list->selectionModel()->isSelected(here));
+    EXPECT_TRUE(inView()) << "the current directory is out of view";
+    EXPECT_TRUE(f.Label1->text().isEmpty());  // nothing chosen yet
+
+    // The name is drawn whole: the column is as wide as it needs, the list scrolls sideways.
+    const QRect r = list->visualRect(here);
+    const int need = list->fontMetrics().horizontalAdvance(dirs->fileName(here));
+    EXPECT_GE(list->header()->sectionSize(0) - r.left() - list->horizontalScrollBar()->value(), need);
+    EXPECT_GT(list->horizontalScrollBar()->maximum(), 0);
+    EXPECT_EQ(list->textElideMode(), Qt::ElideNone);
+    // And shows whole in a tooltip where the list cuts it.
+    const QModelIndex longName = dirs->index(QString::fromStdString(Dir()) + "/una cartella dal nome lungo");
+    const QPoint at = list->visualRect(longName).center();
+    QHelpEvent tip(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(list->viewport(), &tip);
+    EXPECT_TRUE(QToolTip::isVisible());
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("una cartella dal nome lungo"));
+    QToolTip::hideText();
 }
 
 TEST_F(Form14Test, PathLabelFollowsTheLists) {

@@ -74,7 +74,7 @@ TEST(KeyMap, TypedBytes) {
         {Qt::Key_unknown, kNone, QString(QChar(0x20AC)), "\x80"},
         {Qt::Key_unknown, kNone, QString(QChar(0x0153)), "\x9c"},
         {Qt::Key_unknown, kNone, QString(QChar(0x0178)), "\x9f"},
-        {Qt::Key_unknown, kNone, QString(QChar(0x0081)), ""},
+        {Qt::Key_unknown, kNone, QString(QChar(0x0081)), "\x81"},  // a hole of the set stands for itself
         {Qt::Key_unknown, kNone, QString(QChar(0x0416)), ""},
         {Qt::Key_unknown, kNone, QStringLiteral("a\U0001F600b"), "ab"},
     };
@@ -93,9 +93,8 @@ TEST(KeyMap, AnsiTableAgreesWithTheSystemCodec) {
         const char byte = static_cast<char>(b);
         const QString u = decoder.decode(QByteArrayView(&byte, 1));
         ASSERT_EQ(u.size(), 1) << b;
-        // Codecs map the five holes of the set to the C1 controls; those are dropped.
-        const std::string want = u.at(0).unicode() < 0xA0 ? std::string() : std::string(1, byte);
-        EXPECT_EQ(ToAnsi(u), want) << std::hex << b << " U+" << static_cast<int>(u.at(0).unicode());
+        // Codecs map the five holes of the set to the C1 controls; those stand for themselves.
+        EXPECT_EQ(ToAnsi(u), std::string(1, byte)) << std::hex << b << " U+" << static_cast<int>(u.at(0).unicode());
     }
 }
 

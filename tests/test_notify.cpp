@@ -7,9 +7,11 @@
 #include <QStandardPaths>
 #include <QTest>
 #include <QWindow>
+#include <vector>
 #include <gtest/gtest.h>
 
 #include "tests/tty_fixture.h"
+#include "tests/x_display.h"
 
 namespace zuduze {
 namespace {
@@ -198,9 +200,40 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
         w.activateWindow();
     };
 
+    // The icon as the display server holds it (what a taskbar shows).
+    auto serverIcon = [&w] {
+        QProcess xprop;
+        // As numbers: the default form draws it in characters that hide the colours.
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(w.winId()), QStringLiteral("-f"),
+                                              QStringLiteral("_NET_WM_ICON"), QStringLiteral("32c"),
+                                              QStringLiteral("_NET_WM_ICON")});
+        xprop.waitForFinished(3000);
+        return xprop.readAllStandardOutput();
+    };
+    const bool haveXprop = !QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty();
+
     // restoreMode 0: still an icon, and blinking.
     w.g.restoreMode = 0;
+    // Painted, the window shows the panel icon; minimised, it still does.
+    const QByteArray panel = haveXprop ? serverIcon() : QByteArray();
     ASSERT_TRUE(minimise()) << "the window manager did not iconify the window";
+    if (haveXprop) {
+        EXPECT_TRUE(panel.contains("= 32, 32, ")) << panel.left(200).toStdString();
+        EXPECT_EQ(serverIcon(), panel);
+        // Timer4 on its own: the icon the display holds alternates about every second.
+        w.notify.NotificationStep("x");
+        std::vector<QByteArray> runs;
+        for (int i = 0; i < 14; ++i) {
+            QTest::qWait(250);
+            const QByteArray now = serverIcon();
+            if (runs.empty() || runs.back() != now) runs.push_back(now);
+        }
+        EXPECT_GE(runs.size(), 3u) << "the icon did not alternate on the display";
+        for (size_t i = 0; i < runs.size(); ++i)
+            EXPECT_EQ(runs[i] == panel, runs[0] == panel ? i % 2 == 0 : i % 2 == 1) << "two icons, taking turns";
+        w.Timer4.SetEnabled(false);
+        if (w.g.iconPhase != 1) w.notify.ShowIcon(1);
+    }
     w.notify.NotificationStep("x");
     EXPECT_TRUE(w.Timer4.Enabled());
     w.Timer4.Tick();
@@ -251,34 +284,9 @@ TEST_F(NotifyTest, RealWindowUnderAWindowManager) {
         return;
     }
     if (qEnvironmentVariableIsSet("ZZ_REAL_WINDOW_CHILD")) GTEST_SKIP() << "no X display for the child";
-    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
-    QString wm;
-    for (const char* name : {"openbox", "fluxbox", "twm"})
-        if (wm.isEmpty()) wm = QStandardPaths::findExecutable(QString::fromLatin1(name));
-    if (xvfb.isEmpty() || wm.isEmpty()) GTEST_SKIP() << "needs Xvfb and a window manager (openbox, fluxbox or twm)";
-
-    // Xvfb picks a free display and writes its number on the given descriptor.
-    QProcess server;
-    server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-    QString display;
-    for (int i = 0; i < 100 && display.isEmpty() && server.state() != QProcess::NotRunning; ++i) {
-        server.waitForReadyRead(100);
-        const QByteArray out = server.readAllStandardOutput().trimmed();
-        if (!out.isEmpty()) display = QStringLiteral(":") + QString::fromLatin1(out);
-    }
-    if (display.isEmpty()) {
-        server.kill();
-        server.waitForFinished(2000);
-        GTEST_SKIP() << "Xvfb did not start";
-    }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    QProcess manager;
-    manager.setProcessEnvironment(env);
-    manager.start(wm, {});
-    QTest::qWait(1500);  // time for the manager to take the screen
+    test::XDisplay x;
+    if (x.Display().isEmpty()) GTEST_SKIP() << x.Why().toStdString();
+    QProcessEnvironment env = x.Environment();
 
     QProcess child;
     env.insert(QStringLiteral("ZZ_REAL_WINDOW_CHILD"), QStringLiteral("1"));
@@ -292,13 +300,6 @@ TEST_F(NotifyTest, RealWindowUnderAWindowManager) {
     const bool finished = child.waitForFinished(60000);
     if (!finished) child.kill();
     const QString output = QString::fromLocal8Bit(child.readAll());
-    for (QProcess* p : {&manager, &server}) {
-        p->terminate();
-        if (!p->waitForFinished(3000)) {
-            p->kill();
-            p->waitForFinished(2000);
-        }
-    }
     if (output.contains(QStringLiteral("Qt platform plugin")))
         GTEST_SKIP() << "no xcb platform for the child: " << output.toStdString();
     ASSERT_TRUE(finished) << output.toStdString();

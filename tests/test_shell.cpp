@@ -2,8 +2,16 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -15,6 +23,7 @@
 #include "screen/canvas.h"
 #include "screen/twips.h"
 #include "tests/tty_fixture.h"
+#include "tests/x_display.h"
 
 namespace zuduze {
 namespace {
@@ -55,8 +64,17 @@ TEST_F(ShellTest, StartsVisibleWithTheTerminalFaceAndWelcome) {
     EXPECT_EQ(w.g.debugMode, 0);
     EXPECT_FALSE(w.Timer4.Enabled());
     EXPECT_TRUE(dialogsSeen.empty());
+    // The program's own icon until the first repaint, the panel icon from then on.
+    auto iconIs = [&w](const char* resource) {
+        return w.windowIcon().pixmap(32, 32).toImage() ==
+               QIcon(QString::fromLatin1(resource)).pixmap(32, 32).toImage();
+    };
+    EXPECT_EQ(w.g.iconPhase, 0);
+    EXPECT_TRUE(iconIs(":/icons/icon_program.png"));
     Pump(20);
     EXPECT_GE(w.repaintsDrawn, 1);
+    EXPECT_EQ(w.g.iconPhase, 1);
+    EXPECT_TRUE(iconIs(":/icons/icon_panel.png"));
 }
 
 TEST_F(ShellTest, MissingFontWarnsAndGoesOn) {
@@ -205,11 +223,33 @@ TEST_F(ShellTest, DebugWindowTogglesAndTracesOnlyWhenOpen) {
     d.ToggleDebugWindow();
     EXPECT_EQ(d.g.debugMode, -1);
     EXPECT_FALSE(d.DebugWindow()->isVisible());
+
+    // Closed by "&Esci" or by the hot key, the window forgets its trace.
+    for (bool byButton : {true, false}) {
+        d.ToggleDebugWindow();
+        d.Repaint();
+        ASSERT_FALSE(d.DebugWindow()->Text().empty());
+        if (byButton)
+            d.DebugWindow()->Command1->click();
+        else
+            d.ToggleDebugWindow();
+        EXPECT_EQ(d.g.debugMode, -1);
+        d.ToggleDebugWindow();
+        EXPECT_TRUE(d.DebugWindow()->Text().empty()) << byButton;
+        EXPECT_TRUE(d.DebugWindow()->Text1->toPlainText().isEmpty()) << byButton;
+        d.ToggleDebugWindow();
+    }
 }
 
 TEST_F(ShellTest, DebugTraceDropsWholeLinesWhenFull) {
     TTY& w = Make();
     Form13 f(w);
+    // What the box shows is the kept text, CR LF, a lone CR and a lone LF each one line break.
+    auto boxMatches = [&f] {
+        QString want = QString::fromLatin1(f.Text().data(), static_cast<qsizetype>(f.Text().size()));
+        want.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        return f.Text1->toPlainText() == want;
+    };
     // Fill to 10 characters short of the limit with two lines.
     const std::string first(100, 'a');
     f.DebugTrace(first);
@@ -219,10 +259,83 @@ TEST_F(ShellTest, DebugTraceDropsWholeLinesWhenFull) {
     f.DebugTrace(std::string(20, 'c'));
     EXPECT_EQ(f.Text().substr(0, 2), "\nb");  // the LF after the dropped CR stays
     EXPECT_EQ(f.Text().substr(f.Text().size() - 22), std::string(20, 'c') + "\r\n");
+    EXPECT_TRUE(boxMatches());
+
+    // Lines that carry line ends of their own (a received page traced as it came).
+    for (int i = 0; i < 400; ++i) {
+        f.DebugTrace("datain IP [" + std::to_string(i) + (i % 3 ? "\r" : "\n") + std::string(i % 7 * 20, 'd') +
+                     (i % 5 ? "" : "\r\n") + "]");
+        ASSERT_LE(f.Text().size(), Form13::kCapacity + 2) << i;
+        ASSERT_TRUE(boxMatches()) << i;
+    }
 
     f.DebugTrace(std::string(50000, 'x'));  // cannot fit even alone: cut, not a hang
     EXPECT_LE(f.Text().size(), Form13::kCapacity + 2);
     EXPECT_EQ(f.Text().substr(f.Text().size() - 2), "\r\n");
+    EXPECT_TRUE(boxMatches());
+    f.DebugTrace("dopo");
+    EXPECT_EQ(f.Text(), "\ndopo\r\n");
+    EXPECT_TRUE(boxMatches());
+}
+
+TEST_F(ShellTest, DebugTraceKeepsTheSelectionBeingCopied) {
+    TTY& w = Make();
+    Form13 f(w);
+    f.DebugTrace("T6 STprg  5STcon  2");
+    f.DebugTrace("T6 DNS reply 127.0.0.1");
+    QTextCursor c = f.Text1->textCursor();
+    c.setPosition(0);
+    c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    f.Text1->setTextCursor(c);
+    f.DebugTrace("Paint - nopaint  0");
+    EXPECT_EQ(f.Text1->textCursor().selectedText(), QStringLiteral("T6 STprg  5STcon  2"));
+}
+
+// The built program on a virtual display, its lookup of the address host
+// blocked by a preloaded resolver: "&Si" must end it at once all the same.
+TEST(ShellProcess, EndsAtOnceWhileALookupBlocks) {
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty()) GTEST_SKIP() << "needs xdotool";
+    test::XDisplay x;
+    if (x.Display().isEmpty()) GTEST_SKIP() << x.Why().toStdString();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString program = dir.path() + "/zuduze";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZZ_PROGRAM), program));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/resources/TAV_CEPT.TTF"), dir.path() + "/TAV_CEPT.TTF"));
+    const QString marker = dir.path() + "/lookup-started";
+    QProcessEnvironment env = x.Environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZZ_BLOCKING_LOOKUP));
+    env.insert(QStringLiteral("ZZ_BLOCKED_NAME"), QStringLiteral("lookup-blocks.invalid"));
+    env.insert(QStringLiteral("ZZ_BLOCKED_MARKER"), marker);
+    QProcess zuduze;
+    zuduze.setProcessEnvironment(env);
+    zuduze.setProcessChannelMode(QProcess::MergedChannels);
+    zuduze.start(program, {QStringLiteral("--address-host"), QStringLiteral("lookup-blocks.invalid")});
+    ASSERT_TRUE(zuduze.waitForStarted(5000));
+    auto stop = qScopeGuard([&] {
+        zuduze.kill();
+        zuduze.waitForFinished(5000);
+    });
+    // Waits for a window with this title, brings it to the front and types the keys.
+    auto keys = [&](const QString& title, const QString& combo) {
+        QString id;
+        for (int i = 0; i < 50 && id.isEmpty(); ++i) {
+            x.Run(xdotool, {"search", "--onlyvisible", "--name", "^" + title + "$"}, &id);
+            id = id.section('\n', 0, 0);
+            if (id.isEmpty()) QTest::qWait(100);
+        }
+        return !id.isEmpty() && x.Run(xdotool, {"windowactivate", "--sync", id}) &&
+               x.Run(xdotool, {"key", "--delay", "50", combo});
+    };
+    ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+c"))) << "no main window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000)) << "the lookup did not start";
+    ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+e")));
+    ASSERT_TRUE(keys(QStringLiteral("T A V   V O r"), QStringLiteral("alt+s"))) << "no exit question";
+    EXPECT_TRUE(zuduze.waitForFinished(1000)) << "still running 1 s after \"&Si\"";
+    EXPECT_EQ(zuduze.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(zuduze.exitCode(), 0) << zuduze.readAll().toStdString();
 }
 
 }  // namespace

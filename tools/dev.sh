@@ -1,11 +1,13 @@
 #!/bin/sh
 # Set-up, build and run for a Debian 12 machine: "dev.sh run" starts the program
 # against the demo board, "dev.sh test" runs the whole test suite headless, plainly
-# and under the sanitizers.
+# and under the sanitizers, "dev.sh board" starts the built demo board alone.
 set -eu
 cd "$(dirname "$0")/.."
 
-PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libgtest-dev libbenchmark-dev fonts-dejavu-core dpkg-dev desktop-file-utils appstream lintian man-db"
+PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libgtest-dev libbenchmark-dev fonts-dejavu-core dpkg-dev desktop-file-utils appstream lintian man-db"
+# The tests of real windows: a virtual display, a window manager, key input and property reading.
+PACKAGES="$PACKAGES xvfb openbox xdotool x11-utils"
 
 install_missing() {
     missing=""
@@ -35,6 +37,56 @@ sanitized_test() {
     QT_QPA_PLATFORM=offscreen ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
 }
 
+# Who listens on a TCP port: "name (pid N)" where the system tells, else "".
+port_holder() {
+    holder=""
+    if command -v ss >/dev/null 2>&1; then
+        holder=$(ss -Hltnp "sport = :$1" 2>/dev/null |
+            sed -n 's/.*users:(("\([^"]*\)",pid=\([0-9]*\).*/\1 (pid \2)/p' | head -n 1)
+    fi
+    if [ -z "$holder" ] && command -v fuser >/dev/null 2>&1; then
+        pid=$(fuser -n tcp "$1" 2>/dev/null | awk '{print $1}')
+        [ -n "$pid" ] && holder="$(ps -o comm= -p "$pid" 2>/dev/null) (pid $pid)"
+    fi
+    echo "$holder"
+}
+
+# Starts the demo board in the background and waits until it listens; when it
+# cannot (a port taken), says why and ends the script: the program could not connect.
+start_board() {
+    board=${ZZ_BOARD:-build/tools/board/zuduze-board}
+    if [ ! -x "$board" ]; then
+        echo "dev.sh: the demo board $board was not built" >&2
+        exit 1
+    fi
+    board_log=$(mktemp)
+    "$board" >"$board_log" 2>&1 &
+    board_pid=$!
+    tail_pid=""
+    trap 'kill $board_pid $tail_pid 2>/dev/null || true; rm -f "$board_log"' EXIT
+    trap 'exit 130' INT TERM
+    tries=0
+    until grep -q "pronta" "$board_log"; do
+        tries=$((tries + 1))
+        if ! kill -0 "$board_pid" 2>/dev/null || [ "$tries" -gt 100 ]; then
+            kill "$board_pid" 2>/dev/null || true
+            echo "dev.sh: the demo board did not start: $(tail -n 1 "$board_log")" >&2
+            for port in 8080 4736; do
+                if grep -q "porta $port" "$board_log"; then
+                    holder=$(port_holder "$port")
+                    echo "dev.sh: port $port is taken${holder:+ by $holder}; free it and try again" >&2
+                fi
+            done
+            [ -n "${1:-}" ] && echo "dev.sh: $1" >&2
+            exit 1
+        fi
+        sleep 0.1
+    done
+    # Its lines go on showing beside the program's.
+    tail -n +1 -f "$board_log" &
+    tail_pid=$!
+}
+
 case "${1:-}" in
     test)
         install_missing
@@ -46,16 +98,15 @@ case "${1:-}" in
         shift
         install_missing
         build
-        board=build/tools/board/zuduze-board
-        if [ -x "$board" ]; then
-            "$board" &
-            board_pid=$!
-            trap 'kill $board_pid 2>/dev/null || true' EXIT INT TERM
-        fi
+        start_board "the program was not started (it could not reach the board)"
         build/zuduze "$@"
         ;;
+    board)
+        start_board
+        wait "$board_pid"
+        ;;
     *)
-        echo "usage: tools/dev.sh run|test" >&2
+        echo "usage: tools/dev.sh run|test|board" >&2
         exit 2
         ;;
 esac

@@ -1,0 +1,66 @@
+// Xvfb with -displayfd and the first window manager found.
+#include "tests/x_display.h"
+
+#include <QStandardPaths>
+#include <QTest>
+
+namespace zuduze::test {
+
+XDisplay::XDisplay() {
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    QString wm;
+    for (const char* name : {"openbox", "fluxbox", "twm"})
+        if (wm.isEmpty()) wm = QStandardPaths::findExecutable(QString::fromLatin1(name));
+    if (xvfb.isEmpty() || wm.isEmpty()) {
+        why_ = QStringLiteral("needs Xvfb and a window manager (openbox, fluxbox or twm)");
+        return;
+    }
+    // Xvfb picks a free display and writes its number on the given descriptor.
+    server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                         QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                         QStringLiteral("tcp")});
+    for (int i = 0; i < 100 && display_.isEmpty() && server_.state() != QProcess::NotRunning; ++i) {
+        server_.waitForReadyRead(100);
+        const QByteArray out = server_.readAllStandardOutput().trimmed();
+        if (!out.isEmpty()) display_ = QStringLiteral(":") + QString::fromLatin1(out);
+    }
+    if (display_.isEmpty()) {
+        why_ = QStringLiteral("Xvfb did not start");
+        return;
+    }
+    manager_.setProcessEnvironment(Environment());
+    manager_.start(wm, {});
+    QTest::qWait(1500);  // time for the manager to take the screen
+}
+
+XDisplay::~XDisplay() {
+    for (QProcess* p : {&manager_, &server_}) {
+        if (p->state() == QProcess::NotRunning) continue;
+        p->terminate();
+        if (!p->waitForFinished(3000)) {
+            p->kill();
+            p->waitForFinished(2000);
+        }
+    }
+}
+
+QProcessEnvironment XDisplay::Environment() const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display_);
+    return env;
+}
+
+bool XDisplay::Run(const QString& program, const QStringList& args, QString* output, int timeoutMs) const {
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(program, args);
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished(1000);
+        return false;
+    }
+    if (output) *output = QString::fromLocal8Bit(p.readAllStandardOutput());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+}  // namespace zuduze::test
