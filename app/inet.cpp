@@ -352,6 +352,8 @@ void TTY::Repaint() {
     if (BackColor() != PaletteRgb(g.backgroundIndex)) {
         Dc().SetBkMode(OPAQUE);
         SetBackColor(PaletteRgb(g.backgroundIndex));
+        // A new window background covers the whole client area, the strip beside the 40 columns too.
+        ClearWindow();
         Dc().SetBkColor(BackColor());
         Dc().SetBkMode(OPAQUE);
     }
