@@ -32,6 +32,7 @@ struct KeyColumnParts {
 // Where the key column's parts go, pixels.
 struct KeyColumnPlace {
     std::array<int, 2> separatorX{};
+    int separatorTop = 0;  // under the top bar; the separators run down from there
     int keysX = 0;
     int logoX = 0, logoTop = 0;
 };

@@ -209,6 +209,7 @@ TEST(Layout, KeyColumnRightOfTheTextAndMovedOnlyWithTheCell) {
     EXPECT_EQ(w.layoutState.keyColumnLeft, k);
     EXPECT_EQ(w.placed->separatorX, (std::array<int, 2>{k + 1, k + 3}));
     EXPECT_EQ(w.placed->keysX, k + 3);
+    EXPECT_EQ(w.placed->separatorTop, w.ScreenTopPx()) << "the top bar stays clear";
     EXPECT_EQ(w.placed->logoX, k + 3 + 14) << "centred under the keys";
     const double bottomPx = w.outer.height() / twips::PerPixelY();
     EXPECT_NEAR(w.placed->logoTop, bottomPx - 3 * 32, 2) << "three logo heights above the bottom";
@@ -297,6 +298,21 @@ TEST_F(CanvasTest, CeptLayoutHasTheKeyColumn) {
     EXPECT_EQ(w.g.cellWidth, w.TextWidthM());
     EXPECT_EQ(w.g.cellHeight, w.TextHeightM());
     EXPECT_EQ(w.g.screenTop, w.Line3->Y1());
+}
+
+TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
+    TTY& w = Make();
+    w.Load(false);
+    for (float size : {w.g.ceptMinFontSize, w.g.ceptMaxFontSize}) {
+        w.g.fontSize = size;
+        setscreen(w);
+        for (const LineShape* line : w.Line6) {
+            const QRect r = line->geometry();
+            EXPECT_FALSE(r.intersects(w.Label1->geometry())) << size;
+            EXPECT_EQ(r.top(), w.Line3->Y1()) << size;
+            EXPECT_GE(r.bottom(), w.height() - 1) << size;
+        }
+    }
 }
 
 TEST_F(CanvasTest, SizeClampedToTheEmulationLimits) {
