@@ -14,6 +14,8 @@ QString BackgroundCss(QRgb c) {
 
 QSizeF TTY::FrameTwips() const { return {twips::FrameWidth(this), twips::FrameHeight(this)}; }
 
+bool TTY::FrameKnown() const { return twips::FrameKnown(this); }
+
 QPointF TTY::PositionTwips() const { return {twips::Left(this), twips::Top(this)}; }
 
 void TTY::PlaceWindow(double left, double top, double width, double height) {

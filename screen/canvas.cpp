@@ -152,6 +152,8 @@ void setscreen(LayoutHost& w) {
     g.nopaint = 1;
     const double columns = FitFontSize(w);
     const QSizeF frame = w.FrameTwips();
+    w.layoutState.frameAssumed = !w.FrameKnown();
+    w.layoutState.assumedFrame = frame;
     const double height = frame.height() + 24 * twips::FromPxY(w.TextHeightM()) + LineTopTwips(w);
     double width = frame.width() + columns * twips::FromPxX(w.TextWidthM());
     if (g.emulation == 1)
@@ -162,6 +164,17 @@ void setscreen(LayoutHost& w) {
     ApplyCellAndColours(w);
     if (g.emulation == 0) w.SetLogoVisible(true);
     w.Invalidate();
+}
+
+void FrameSettled(LayoutHost& w) {
+    LayoutState& s = w.layoutState;
+    if (!s.frameAssumed || !w.FrameKnown()) return;
+    s.frameAssumed = false;
+    if (w.FrameTwips() == s.assumedFrame) return;
+    // Only the start-up layouts run before the window is mapped: the first one centred it.
+    s.centrePending = true;
+    s.keyColumnLeft = 0;  // the logo's top depends on the window's height
+    setscreen(w);
 }
 
 void SwitchEmulation(LayoutHost& w, int16_t newEmulation) {
