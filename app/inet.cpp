@@ -358,6 +358,8 @@ void TTY::Repaint() {
     if (BackColor() != PaletteRgb(g.backgroundIndex)) {
         Dc().SetBkMode(OPAQUE);
         SetBackColor(PaletteRgb(g.backgroundIndex));
+        // A new window background covers the whole client area, the strip beside the 40 columns too.
+        ClearWindow();
         Dc().SetBkColor(BackColor());
         Dc().SetBkMode(OPAQUE);
     }
@@ -407,11 +409,25 @@ void TTY::showEvent(QShowEvent* e) {
     Invalidate();
 }
 
+void TTY::moveEvent(QMoveEvent* e) {
+    QWidget::moveEvent(e);
+    // The window manager moves the window when it frames it; then the frame is known.
+    if (layoutState.frameAssumed) QTimer::singleShot(0, this, [this] { SettleFrame(); });
+}
+
+void TTY::SettleFrame() {
+    // Not while iconified: placing the window then would bring it back. The restore does it.
+    if (!IsMinimized()) FrameSettled(*this);
+}
+
 void TTY::changeEvent(QEvent* e) {
     QWidget::changeEvent(e);
     if (e->type() == QEvent::WindowStateChange) {
         auto* sc = static_cast<QWindowStateChangeEvent*>(e);
-        if ((sc->oldState() & Qt::WindowMinimized) && !IsMinimized()) Invalidate();
+        if ((sc->oldState() & Qt::WindowMinimized) && !IsMinimized()) {
+            if (layoutState.frameAssumed) QTimer::singleShot(0, this, [this] { SettleFrame(); });
+            Invalidate();
+        }
     }
 }
 

@@ -101,6 +101,7 @@ public:
     // LayoutHost: the widgets setscreen moves, the status line and the switch request.
     int ScreenTopPx() const override { return Line3->Y1(); }
     QSizeF FrameTwips() const override;
+    bool FrameKnown() const override;
     QPointF PositionTwips() const override;
     void PlaceWindow(double left, double top, double width, double height) override;
     bool KeyColumnShown() const override;
@@ -203,6 +204,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* e) override;
     void showEvent(QShowEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
     void changeEvent(QEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -215,6 +217,8 @@ private:
     // Puts the cells written since the last flush on the image: soon, or now.
     void ScheduleFlush();
     void FlushNow();
+    // A layout made before the window manager framed the window is redone with the real frame.
+    void SettleFrame();
     QLabel* TopButton(const char* caption, int left, int top, int width);
     bool eventFilter(QObject* obj, QEvent* ev) override;
 

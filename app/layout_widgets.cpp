@@ -14,6 +14,8 @@ QString BackgroundCss(QRgb c) {
 
 QSizeF TTY::FrameTwips() const { return {twips::FrameWidth(this), twips::FrameHeight(this)}; }
 
+bool TTY::FrameKnown() const { return twips::FrameKnown(this); }
+
 QPointF TTY::PositionTwips() const { return {twips::Left(this), twips::Top(this)}; }
 
 void TTY::PlaceWindow(double left, double top, double width, double height) {
@@ -34,7 +36,8 @@ KeyColumnParts TTY::KeyColumnSizes() const {
 
 void TTY::PlaceKeyColumn(const KeyColumnPlace& at) {
     for (size_t i = 0; i < Line6.size(); ++i) {
-        Line6[i]->SetLine(at.separatorX[i], 0, at.separatorX[i], 20000);
+        // Below the window's bottom edge whatever the size; the top stays clear of the status line.
+        Line6[i]->SetLine(at.separatorX[i], at.separatorTop, at.separatorX[i], at.separatorTop + 20000);
         Line6[i]->setVisible(true);
     }
     const int right = at.keysX + Label2[0]->width();

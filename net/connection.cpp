@@ -89,6 +89,12 @@ void Connection::OnDisconnected() {
         IPPort1.SetConnected(false);
         host_.SetSoftKeysConnected(false, 7);
         g.graphicsSwitchSent = 0;
+        if (g.STprg == stprg::kOpen) {
+            // Not while Form7 waits: a first screen that came just before the drop
+            // left the step timer on, and its step would open the dead line. Woken below.
+            host_.StepTimer().SetEnabled(false);
+            host_.WatchdogTimer().SetEnabled(false);
+        }
         if (g.localDisconnect != 1) host_.ShowForm7();
         g.STprg = stprg::kIdle;
         host_.ShowWelcome();

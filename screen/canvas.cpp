@@ -56,11 +56,12 @@ void HideKeyColumn(LayoutHost& w) {
     w.SetKeyColumnVisible(false);
 }
 
-// The separators right of the text, the keys after them and the logo centred
-// under the keys, three of its heights above the bottom. twipsPerPx is the
-// window's outer width in twips over the text width in pixels.
-KeyColumnPlace KeyColumnAt(long left, double heightTwips, double twipsPerPx, const KeyColumnParts& parts) {
+// The separators right of the text, under the top bar, the keys after them
+// and the logo centred under the keys, three of its heights above the bottom.
+// twipsPerPx is the window's outer width in twips over the text width in pixels.
+KeyColumnPlace KeyColumnAt(long left, int top, double heightTwips, double twipsPerPx, const KeyColumnParts& parts) {
     KeyColumnPlace at;
+    at.separatorTop = top;
     long x = left;
     for (size_t i = 0; i < at.separatorX.size(); ++i) {
         x += parts.separatorWidths[i];
@@ -83,7 +84,7 @@ double ShowKeyColumn(LayoutHost& w, double widthTwips, double heightTwips) {
         w.G().nopaint = 1;
         w.layoutState.keyColumnLeft = static_cast<int32_t>(left);
         w.SetLogoVisible(false);
-        w.PlaceKeyColumn(KeyColumnAt(left, heightTwips, twipsPerPx, parts));
+        w.PlaceKeyColumn(KeyColumnAt(left, w.ScreenTopPx(), heightTwips, twipsPerPx, parts));
     }
     w.SetKeyColumnVisible(true);
     return parts.keyWidth * twipsPerPx;
@@ -151,6 +152,8 @@ void setscreen(LayoutHost& w) {
     g.nopaint = 1;
     const double columns = FitFontSize(w);
     const QSizeF frame = w.FrameTwips();
+    w.layoutState.frameAssumed = !w.FrameKnown();
+    w.layoutState.assumedFrame = frame;
     const double height = frame.height() + 24 * twips::FromPxY(w.TextHeightM()) + LineTopTwips(w);
     double width = frame.width() + columns * twips::FromPxX(w.TextWidthM());
     if (g.emulation == 1)
@@ -161,6 +164,17 @@ void setscreen(LayoutHost& w) {
     ApplyCellAndColours(w);
     if (g.emulation == 0) w.SetLogoVisible(true);
     w.Invalidate();
+}
+
+void FrameSettled(LayoutHost& w) {
+    LayoutState& s = w.layoutState;
+    if (!s.frameAssumed || !w.FrameKnown()) return;
+    s.frameAssumed = false;
+    if (w.FrameTwips() == s.assumedFrame) return;
+    // Only the start-up layouts run before the window is mapped: the first one centred it.
+    s.centrePending = true;
+    s.keyColumnLeft = 0;  // the logo's top depends on the window's height
+    setscreen(w);
 }
 
 void SwitchEmulation(LayoutHost& w, int16_t newEmulation) {

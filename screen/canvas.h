@@ -12,6 +12,9 @@ namespace zuduze {
 float RealisedFontSize(float pt);
 
 void setscreen(LayoutHost& w);
+// The window has learnt its real frame: a layout made with an assumed one is
+// redone, centring and logo included, as if the frame had been known from the start.
+void FrameSettled(LayoutHost& w);
 void ProbeFontSizes(LayoutHost& w);
 void SwitchEmulation(LayoutHost& w, int16_t newEmulation);
 

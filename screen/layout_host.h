@@ -20,6 +20,9 @@ struct Globals;
 struct LayoutState {
     bool centrePending = true;  // the next layout centres the window on the screen
     int32_t keyColumnLeft = 0;  // pixel x of the CEPT key column when it was last placed
+    // The last layout sized and placed the window by an assumed frame, this one.
+    bool frameAssumed = false;
+    QSizeF assumedFrame;
 };
 
 // Pixel sizes of the key column's parts.
@@ -32,6 +35,7 @@ struct KeyColumnParts {
 // Where the key column's parts go, pixels.
 struct KeyColumnPlace {
     std::array<int, 2> separatorX{};
+    int separatorTop = 0;  // under the top bar; the separators run down from there
     int keysX = 0;
     int logoX = 0, logoTop = 0;
 };
@@ -57,6 +61,8 @@ public:
     // In twips: outer minus inner size, the frame's top-left corner, and the
     // window given an outer size and moved there.
     virtual QSizeF FrameTwips() const = 0;
+    // False while the frame is only assumed: the window manager tells it once the window is mapped.
+    virtual bool FrameKnown() const = 0;
     virtual QPointF PositionTwips() const = 0;
     virtual void PlaceWindow(double left, double top, double width, double height) = 0;
 

@@ -35,6 +35,12 @@ void Place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(ToPxX(left), ToPxY(top), std::max(1, ToPxX(width)), std::max(1, ToPxY(height)));
 }
 
+bool FrameKnown(const QWidget* w) {
+    if (!w->isWindow() || QGuiApplication::platformName() != QLatin1String("xcb")) return true;
+    const QWindow* h = w->windowHandle();
+    return h && !h->frameMargins().isNull();
+}
+
 namespace {
 // The window manager tells the frame only once the window is mapped; before
 // that a title bar and thin borders are assumed, so the first layout fits.

@@ -27,6 +27,8 @@ double Top(const QWidget* w);
 void Move(QWidget* w, double left, double top);
 // Gives a top-level window this outer size (the frame is taken off the client area).
 void SetOuterSize(QWidget* w, double width, double height);
+// False while the frame is assumed: before the window manager has framed a top-level window.
+bool FrameKnown(const QWidget* w);
 // Outer minus inner size, in twips.
 double FrameWidth(const QWidget* w);
 double FrameHeight(const QWidget* w);

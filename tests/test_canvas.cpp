@@ -3,6 +3,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QScreen>
 #include <QTest>
 #include <algorithm>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "screen/screen_config.h"
 #include "screen/twips.h"
 #include "tests/tty_fixture.h"
+#include "tests/window_manager.h"
 
 // Readable failures for the positions compared below.
 inline void PrintTo(const QPointF& p, std::ostream* os) { *os << "(" << p.x() << ", " << p.y() << ")"; }
@@ -103,6 +105,7 @@ public:
     QFont WindowFont() const override { return {}; }
     int ScreenTopPx() const override { return 20; }
     QSizeF FrameTwips() const override { return frame; }
+    bool FrameKnown() const override { return frameKnown; }
     QPointF PositionTwips() const override { return position; }
     void PlaceWindow(double left, double top, double width, double height) override {
         position = {left, top};
@@ -137,6 +140,7 @@ public:
     Globals g;
     float size = 12;
     QSizeF frame{120, 600};
+    bool frameKnown = true;
     QPointF position{0, 0};
     QSizeF outer;
     KeyColumnParts parts{60, {1, 2}, 32, 32};
@@ -201,6 +205,48 @@ TEST(Layout, WindowCentredOnceThenKeptOnTheScreen) {
     }
 }
 
+TEST(Layout, StartUpLayoutRedoneOnceTheRealFrameIsKnown) {
+    // A title bar of 26 pixels was assumed; the window manager's frame is another.
+    const QSizeF assumed(2 * twips::PerPixelX(), 28 * twips::PerPixelY());
+    struct Case {
+        const char* name;
+        QSizeF real;
+        bool redone;
+    } cases[] = {
+        {"thinner frame", {2 * twips::PerPixelX(), 21 * twips::PerPixelY()}, true},
+        {"as assumed", assumed, false},
+    };
+    for (const Case& c : cases) {
+        FakeLayout known;  // the frame known from the start
+        known.frame = c.real;
+        known.layoutState.centrePending = true;
+        setscreen(known);
+
+        FakeLayout w;
+        w.frame = assumed;
+        w.frameKnown = false;
+        w.layoutState.centrePending = true;
+        setscreen(w);
+        setscreen(w);  // later layouts before the map keep the place
+        w.frame = c.real;
+        FrameSettled(w);  // not told yet
+        w.calls.clear();
+        w.frameKnown = true;
+        FrameSettled(w);
+        EXPECT_EQ(w.Count("window"), c.redone ? 1 : 0) << c.name;
+        EXPECT_EQ(w.Count("place keys"), c.redone ? 1 : 0) << c.name;
+        if (c.redone) {
+            EXPECT_EQ(w.position, known.position) << c.name;
+            EXPECT_EQ(w.outer, known.outer) << c.name;
+            ASSERT_TRUE(w.placed && known.placed);
+            EXPECT_EQ(w.placed->logoTop, known.placed->logoTop) << c.name;
+        }
+        w.calls.clear();
+        FrameSettled(w);
+        EXPECT_TRUE(w.calls.empty()) << c.name << ": once only";
+    }
+}
+
 TEST(Layout, KeyColumnRightOfTheTextAndMovedOnlyWithTheCell) {
     FakeLayout w;
     setscreen(w);
@@ -209,6 +255,7 @@ TEST(Layout, KeyColumnRightOfTheTextAndMovedOnlyWithTheCell) {
     EXPECT_EQ(w.layoutState.keyColumnLeft, k);
     EXPECT_EQ(w.placed->separatorX, (std::array<int, 2>{k + 1, k + 3}));
     EXPECT_EQ(w.placed->keysX, k + 3);
+    EXPECT_EQ(w.placed->separatorTop, w.ScreenTopPx()) << "the top bar stays clear";
     EXPECT_EQ(w.placed->logoX, k + 3 + 14) << "centred under the keys";
     const double bottomPx = w.outer.height() / twips::PerPixelY();
     EXPECT_NEAR(w.placed->logoTop, bottomPx - 3 * 32, 2) << "three logo heights above the bottom";
@@ -297,6 +344,41 @@ TEST_F(CanvasTest, CeptLayoutHasTheKeyColumn) {
     EXPECT_EQ(w.g.cellWidth, w.TextWidthM());
     EXPECT_EQ(w.g.cellHeight, w.TextHeightM());
     EXPECT_EQ(w.g.screenTop, w.Line3->Y1());
+}
+
+TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
+    TTY& w = Make();
+    w.Load(false);
+    for (float size : {w.g.ceptMinFontSize, w.g.ceptMaxFontSize}) {
+        w.g.fontSize = size;
+        setscreen(w);
+        for (const LineShape* line : w.Line6) {
+            const QRect r = line->geometry();
+            EXPECT_FALSE(r.intersects(w.Label1->geometry())) << size;
+            EXPECT_EQ(r.top(), w.Line3->Y1()) << size;
+            EXPECT_GE(r.bottom(), w.height() - 1) << size;
+        }
+    }
+}
+
+TEST_F(CanvasTest, StartUpLayoutUnderAWindowManager) {
+    if (!test::UnderWindowManager()) {
+        test::RunUnderWindowManager("CanvasTest.StartUpLayoutUnderAWindowManager");
+        return;
+    }
+    TTY& w = Make();
+    w.Load(false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return twips::FrameKnown(&w); }, 5000));
+    Pump(300);
+    const QRect outer = w.frameGeometry(), screen = w.screen()->geometry();
+    EXPECT_NEAR(outer.left(), (screen.width() - outer.width()) / 2.0, 1);
+    EXPECT_NEAR(outer.top(), (screen.height() - outer.height()) / 2.0, 1);
+    // The logo where any later layout puts it.
+    const QPoint logo = w.Picture1->pos();
+    w.layoutState.keyColumnLeft = 0;
+    setscreen(w);
+    EXPECT_EQ(w.Picture1->pos(), logo);
 }
 
 TEST_F(CanvasTest, SizeClampedToTheEmulationLimits) {

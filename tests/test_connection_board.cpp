@@ -2,6 +2,7 @@
 // loopback: "&Conn" to the index page in both emulations, the emulation change
 // while connected, and misbehaving boards that must end at "&Conn" or Form3.
 #include <QPushButton>
+#include <QTest>
 
 #include "dialogs/form1.h"
 #include "dialogs/form3.h"
@@ -26,7 +27,11 @@ protected:
         answer = [this](QDialog& d) {
             if (auto* f3 = qobject_cast<Form3*>(&d)) f3->Command1->click();        // "&Abbandona"
             else if (auto* f1 = qobject_cast<Form1*>(&d)) f1->Command1->click();  // "&Si"
-            else if (auto* f7 = qobject_cast<Form7*>(&d)) f7->Command1->click();  // "&OK"
+            else if (auto* f7 = qobject_cast<Form7*>(&d)) {
+                // Read first, as a person would: timers and sockets go on meanwhile.
+                QTest::qWait(100);
+                f7->Command1->click();  // "&OK"
+            }
             else d.reject();
         };
         return w;
@@ -35,6 +40,16 @@ protected:
     bool Idle() const {
         const TTY& w = *tty_;
         return w.g.STprg == stprg::kIdle && !w.Timer6.Enabled() && !w.Timer3.Enabled() && w.conn.Caption() == "&Conn";
+    }
+    // What an idle window shows besides the state: no keep-alive, grey soft keys.
+    void ExpectIdleWindow() const {
+        const TTY& w = *tty_;
+        EXPECT_FALSE(w.Timer2.Enabled());
+        EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+        for (int i = 0; i <= 7; ++i) {
+            EXPECT_FALSE(w.Label2[i]->font().bold()) << i;
+            EXPECT_TRUE(w.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(128,128,128)"))) << i;
+        }
     }
     // Runs the program until it is open or idle again; a wait that lasts is
     // ended by the watchdog, ticked by hand.
@@ -85,7 +100,7 @@ TEST_F(ConnectionBoardTest, ConnShowsTheIndexAndTheEmulationFollowsTheSwitch) {
 }
 
 TEST_F(ConnectionBoardTest, MisbehavingBoardsEndAtConnOrTheFailureDialog) {
-    enum Outcome { kOpens, kFails, kEither };
+    enum Outcome { kOpens, kFails, kDropped, kEither };  // kDropped: the line opens and drops
     struct Case {
         QStringList args;
         Outcome outcome;
@@ -104,6 +119,9 @@ TEST_F(ConnectionBoardTest, MisbehavingBoardsEndAtConnOrTheFailureDialog) {
         {{"--close-after", "1"}, kFails},
         {{"--close-after", "2"}, kEither},
         {{"--close-after", "40"}, kEither},
+        // The first screen comes once the client waits for it, and the line drops
+        // before the next step runs: the window must end idle after Form7.
+        {{"--first-screen-delay", "300", "--close-after", "2"}, kDropped},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -118,12 +136,15 @@ TEST_F(ConnectionBoardTest, MisbehavingBoardsEndAtConnOrTheFailureDialog) {
             EXPECT_TRUE(opened) << Trace();
         } else if (c.outcome == kFails) {
             EXPECT_TRUE(failed) << Trace();
+        } else if (c.outcome == kDropped) {
+            EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form7"}) << Trace();
         }
         if (opened) {
             w.conn.Command2Click();
             ASSERT_TRUE(RunUntil([&] { return Idle(); }));
         }
         EXPECT_TRUE(Idle());
+        ExpectIdleWindow();
         EXPECT_LE(w.conn.boardAddress.size(), Connection::kMaxPageText);
         dialogsSeen.clear();
         tty_.reset();

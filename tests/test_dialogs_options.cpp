@@ -9,6 +9,8 @@
 #include "dialogs/form10.h"
 #include "dialogs/form11.h"
 #include "dialogs/form5.h"
+#include "screen/canvas.h"
+#include "screen/gdi.h"
 #include "tests/test_dialogs_util.h"
 #include "tests/tty_fixture.h"
 
@@ -167,18 +169,34 @@ TEST_F(Form5Test, TenthsOfAPointReachTheScreenConfiguration) {
     EXPECT_EQ(w.g.nextgraf, "0007.8");
 }
 
-TEST_F(Form5Test, GreyBackgroundIsAppliedByTheNextRepaint) {
-    TTY& w = Started(12);
-    w.g.intensityOffset = 8;
-    Form5 f(w);
-    f.Option6[1]->click();
-    EXPECT_EQ(f.chosenBackground, 7);
-    f.Command2->click();
-    EXPECT_EQ(w.g.nextgraf, "78012");
-    Pump(20);
-    EXPECT_TRUE(w.g.nextgraf.empty());
-    EXPECT_EQ(w.g.backgroundIndex, 7);
-    EXPECT_EQ(w.BackColor(), 0xC0C0C0u);
+TEST_F(Form5Test, BackgroundIsAppliedToTheWholeScreenByTheNextRepaint) {
+    struct Case {
+        int button;  // Option6: 0 "&nero", 1 "&grigio"
+        int16_t from, to;
+        const char* nextgraf;
+    } cases[] = {{0, 7, 0, "08012"}, {1, 0, 7, "78012"}};
+    for (const Case& c : cases) {
+        TTY& w = Started(12);
+        w.g.intensityOffset = 8;
+        w.g.backgroundIndex = c.from;
+        setscreen(w);
+        Pump(20);
+        ASSERT_EQ(w.BackColor(), PaletteRgb(c.from));
+        Form5 f(w);
+        f.Option6[c.button]->click();
+        EXPECT_EQ(f.chosenBackground, c.to);
+        f.Command2->click();
+        EXPECT_EQ(w.g.nextgraf, c.nextgraf);
+        Pump(20);
+        EXPECT_TRUE(w.g.nextgraf.empty());
+        EXPECT_EQ(w.g.backgroundIndex, c.to);
+        EXPECT_EQ(w.BackColor(), PaletteRgb(c.to));
+        // The half column between the text and the keys is no decoder's cell.
+        const int x = (40 * w.g.cellWidth + w.layoutState.keyColumnLeft) / 2;
+        const QImage& image = w.Image().Image();
+        for (int y : {w.g.screenTop + 2, image.height() / 2, image.height() - 2})
+            EXPECT_EQ(image.pixel(x, y) & 0xFFFFFF, PaletteRgb(c.to)) << c.button << " at y " << y;
+    }
 }
 
 TEST_F(Form5Test, Vt100PullsTheSizeIntoItsRange) {

@@ -168,9 +168,15 @@ BoardSession::BoardSession(QTcpSocket* socket, const Options& options, int id)
         CloseNow();
         return;
     }
-    if (!options_.noFirstScreen) Show();
-    greeted_ = true;
-    if (options_.messageMs >= 0) messageTimer_.start(options_.messageMs);
+    auto greet = [this] {
+        if (!options_.noFirstScreen) Show();
+        greeted_ = true;
+        if (options_.messageMs >= 0) messageTimer_.start(options_.messageMs);
+    };
+    if (options_.firstScreenDelayMs > 0 && !options_.noFirstScreen)
+        QTimer::singleShot(options_.firstScreenDelayMs, this, greet);
+    else
+        greet();
     if (options_.chaosSeed >= 0) {
         random_.seed(static_cast<uint64_t>(options_.chaosSeed) * 7919 + static_cast<uint64_t>(id_));
         chaosTimer_.setSingleShot(true);

@@ -29,6 +29,7 @@ struct Options {
     bool refuse = false;                             // nobody listens on the board port
     long long closeAfter = -1;                       // close a board connection after sending this many bytes
     bool noFirstScreen = false;
+    int firstScreenDelayMs = 0;                      // the first screen this long after the connect
     bool silent = false;                             // nothing after the first screen
     int messageMs = -1;                              // a private message this long after the first screen
     int trickleMs = -1;                              // send one byte at a time, this far apart

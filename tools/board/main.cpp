@@ -59,6 +59,8 @@ int main(int argc, char** argv) {
     const QCommandLineOption refuse("refuse", "Nessuno ascolta sulla porta della board: connessione rifiutata.");
     const QCommandLineOption closeAfter("close-after", "Chiude la connessione dopo aver inviato n byte.", "n");
     const QCommandLineOption noFirst("no-first-screen", "Non invia mai la prima schermata.");
+    const QCommandLineOption firstDelay("first-screen-delay", "Invia la prima schermata ms millisecondi dopo la connessione.",
+                                        "ms");
     const QCommandLineOption silent("silent", "Dopo la prima schermata non risponde piu'.");
     const QCommandLineOption message("message", "Messaggio privato sull'ultima riga s secondi dopo la prima schermata.",
                                      "s");
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption flood("flood", "Dopo la prima schermata invia n megabyte di byte casuali.", "n");
     const QCommandLineOption check("check", "Controlla che le pagine entrino nello schermo ed esce.");
     parser.addOptions({boardPort, pagePort, address, txtAddress, wordPage, noMarker, crlf, endless, refuse,
-                       closeAfter, noFirst, silent, message, trickle, hexLog, chaos, flood, check});
+                       closeAfter, noFirst, firstDelay, silent, message, trickle, hexLog, chaos, flood, check});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return Fail("argomento inatteso: " + parser.positionalArguments().first());
@@ -99,6 +101,11 @@ int main(int argc, char** argv) {
         if (!ok || o.closeAfter < 0) return Fail("--close-after vuole un numero di byte");
     }
     o.noFirstScreen = parser.isSet(noFirst);
+    if (parser.isSet(firstDelay)) {
+        bool ok = false;
+        o.firstScreenDelayMs = parser.value(firstDelay).toInt(&ok);
+        if (!ok || o.firstScreenDelayMs < 0) return Fail("--first-screen-delay vuole i millisecondi");
+    }
     o.silent = parser.isSet(silent);
     if (parser.isSet(message)) {
         bool ok = false;
