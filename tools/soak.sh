@@ -36,7 +36,7 @@ trap cleanup EXIT INT TERM
 
 # A copied folder: the program keeps its data files beside itself.
 mkdir "$work/prog"
-cp build/zuduze resources/TAV_CEPT.TTF "$work/prog/"
+cp build/zuduze resources/TAV_CEPT.TTF build/tools/board/zuduze-board "$work/prog/"
 
 exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
@@ -47,7 +47,7 @@ export DISPLAY
 openbox >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 
-build/tools/board/zuduze-board --chaos "$seed" --hex-log >"$work/board.log" 2>&1 &
+"$work/prog/zuduze-board" --chaos "$seed" --hex-log >"$work/board.log" 2>&1 &
 board_pid=$!
 sleep 0.5
 kill -0 "$board_pid" 2>/dev/null || { echo "soak: the board did not start:" >&2; cat "$work/board.log" >&2; exit 1; }
