@@ -309,6 +309,10 @@ TEST(ShellProcess, EndsAtOnceWhileALookupBlocks) {
     env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(ZZ_BLOCKING_LOOKUP));
     env.insert(QStringLiteral("ZZ_BLOCKED_NAME"), QStringLiteral("lookup-blocks.invalid"));
     env.insert(QStringLiteral("ZZ_BLOCKED_MARKER"), marker);
+    // A sanitizer build wants its runtime first among the libraries; the preload comes first here.
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("verify_asan_link_order=0"));
     QProcess zuduze;
     zuduze.setProcessEnvironment(env);
     zuduze.setProcessChannelMode(QProcess::MergedChannels);
@@ -321,7 +325,7 @@ TEST(ShellProcess, EndsAtOnceWhileALookupBlocks) {
     // Waits for a window with this title, brings it to the front and types the keys.
     auto keys = [&](const QString& title, const QString& combo) {
         QString id;
-        for (int i = 0; i < 50 && id.isEmpty(); ++i) {
+        for (int i = 0; i < 150 && id.isEmpty(); ++i) {
             x.Run(xdotool, {"search", "--onlyvisible", "--name", "^" + title + "$"}, &id);
             id = id.section('\n', 0, 0);
             if (id.isEmpty()) QTest::qWait(100);
@@ -329,7 +333,8 @@ TEST(ShellProcess, EndsAtOnceWhileALookupBlocks) {
         return !id.isEmpty() && x.Run(xdotool, {"windowactivate", "--sync", id}) &&
                x.Run(xdotool, {"key", "--delay", "50", combo});
     };
-    ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+c"))) << "no main window";
+    ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+c")))
+        << "no main window: " << zuduze.readAll().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000)) << "the lookup did not start";
     ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+e")));
     ASSERT_TRUE(keys(QStringLiteral("T A V   V O r"), QStringLiteral("alt+s"))) << "no exit question";
