@@ -134,7 +134,7 @@ std::string IPPort::RunLookup(const Lookup& lookup, const std::string& query) {
     pending->loop = nullptr;
     --blocking_;
     // What happened meanwhile is delivered now, from the event loop.
-    if (blocking_ == 0 && !queue_.empty()) ScheduleDrain();
+    if (blocking_ == 0 && !held_ && !queue_.empty()) ScheduleDrain();
     return answered ? pending->answer : std::string();
 }
 
@@ -331,9 +331,14 @@ void IPPort::ScheduleDrain() {
     QMetaObject::invokeMethod(this, &IPPort::Drain, Qt::QueuedConnection);
 }
 
+void IPPort::SetHeld(bool held) {
+    held_ = held;
+    if (!held_ && blocking_ == 0 && !queue_.empty()) ScheduleDrain();
+}
+
 void IPPort::Drain() {
     drainScheduled_ = false;
-    if (blocking_ > 0 || queue_.empty()) return;
+    if (blocking_ > 0 || held_ || queue_.empty()) return;
     Event e = std::move(queue_.front());
     queue_.pop_front();
     if (e.kind == Kind::Data) {

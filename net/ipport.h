@@ -95,6 +95,12 @@ public:
     // a large backlog of sent data has drained.
     std::function<void()> onReadyToSend;
 
+    // Held, the control delivers no event: they wait, in order, and received
+    // bytes stay in the socket, so a board faster than the program is slowed
+    // down instead of piling up. Releasing delivers what waited.
+    void SetHeld(bool held);
+    bool Held() const { return held_; }
+
     // Resolver seam; the defaults use QHostInfo.
     void SetForwardLookup(Lookup lookup) { forward_ = std::move(lookup); }
     void SetReverseLookup(Lookup lookup) { reverse_ = std::move(lookup); }
@@ -150,6 +156,7 @@ private:
     std::deque<Event> queue_;
     bool drainScheduled_ = false;
     int blocking_ = 0;          // nesting depth of blocking lookups
+    bool held_ = false;
 
     Lookup forward_;
     Lookup reverse_;

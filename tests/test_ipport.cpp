@@ -354,6 +354,26 @@ TEST(IPPortLookup, DefaultResolverFindsLocalhost) {
     EXPECT_EQ(p.HostName(), "localhost");
 }
 
+TEST_F(IPPortTest, HeldEventsWaitInOrderWhileTheSenderIsSlowedDown) {
+    QTcpSocket* peer = Open();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(rec.WaitFor("ready"));
+    rec.events.clear();
+    port.SetHeld(true);
+    // More than the socket's buffers and the kernel's take.
+    std::string big(16 * 1024 * 1024, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 13 + (i >> 9));
+    peer->write(big.data(), static_cast<qint64>(big.size()));
+    peer->disconnectFromHost();
+    QTest::qWait(300);
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_GT(peer->bytesToWrite(), 0) << "the board has to wait";
+    port.SetHeld(false);
+    ASSERT_TRUE(rec.WaitFor("disconnected", 20000));
+    EXPECT_TRUE(rec.AllData() == big);
+    EXPECT_EQ(rec.events.back(), "disconnected");
+}
+
 TEST_F(IPPortTest, EventsWaitWhileALookupBlocks) {
     QTcpSocket* peer = Open();
     ASSERT_NE(peer, nullptr);
