@@ -227,7 +227,8 @@ void BM_SocketToScreen(benchmark::State& state) {
         t.start();
         w.conn.IPPort1.SetConnected(true);
         w.g.STprg = stprg::kOpen;
-        while (got < bytes.size() && t.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        while ((got < bytes.size() || w.conn.DecoderQueued()) && t.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
         w.conn.IPPort1.SetConnected(false);
         w.g.STprg = stprg::kIdle;

@@ -41,6 +41,8 @@ void Connection::Command2Click() {
 
 void Connection::Disconnect() {
     Globals& g = g_;
+    // What came before the close is shown before the idle screen.
+    FinishDecoderQueue();
     IPPort1.SetConnected(false);
     SetCaption("&Conn");
     g.graphicsSwitchSent = 0;
@@ -61,7 +63,13 @@ void Connection::Disconnect() {
     g.STprg = stprg::kIdle;
 }
 
-void Connection::Close() { IPPort1.SetConnected(false); }
+void Connection::Close() {
+    // Shut-down, or giving up a failed attempt: nothing more is drawn.
+    decoderQueue_.clear();
+    piecePos_ = 0;
+    IPPort1.SetHeld(false);
+    IPPort1.SetConnected(false);
+}
 
 // ---- socket events -----------------------------------------------------------
 
@@ -80,6 +88,7 @@ void Connection::OnConnected(int16_t status, const std::string& description) {
 void Connection::OnDisconnected() {
     Globals& g = g_;
     if (Tracing()) Trace("IpDisc");
+    FinishDecoderQueue();
     host_.KeepAliveTimer().SetEnabled(false);
     host_.WaitTimer().SetEnabled(false);
     host_.AnswerTimer().SetEnabled(false);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 
 #include "core/state.h"
@@ -72,6 +73,16 @@ public:
     static constexpr size_t kMaxHeldText = 64 * 1024;
     static constexpr size_t kFlushAt = 512;
 
+    // A large block is decoded in slices: after this many milliseconds the
+    // rest waits for the next turn of the event loop, so keys, timers and
+    // dialogs are served during a flood. 0 yields after every slice (tests).
+    int decodeBudgetMs = 8;
+    // Bytes per slice; it follows the decoding speed. Tests may fix it.
+    size_t sliceBytes = 4096;
+    bool adaptSlices = true;
+    // True while received text waits for a later turn of the event loop.
+    bool DecoderQueued() const { return !decoderQueue_.empty(); }
+
 private:
     int lastSendError_ = 0;
     // connection.cpp
@@ -83,6 +94,18 @@ private:
     bool Handshake(std::string& text);
     bool PendingSwitch(std::string& text);
     void WriteBottomRow(const std::string& prestel, const std::string& vt100);
+    // What goes to the decoder, in order: received text (scanned by the
+    // notification step first), local text (echo, status rows), and the
+    // layout change of an emulation switch.
+    struct DecoderPiece {
+        enum Kind { Received, Local, Switch } kind;
+        std::string text;
+    };
+    void QueueReceived(std::string text);
+    void ToDecoder(const std::string& text);
+    void FeedDecoder(bool withBudget);
+    void FinishDecoderQueue();
+    void AdaptSlice(size_t bytes, int64_t ns);
     // steps.cpp: one function per step; each is true when the tick ends.
     bool RunStep();
     void StepError(int err);
@@ -105,6 +128,9 @@ private:
     std::string caption_ = "&Conn";
     bool inTick_ = false;
     std::string earlyBoardText_;  // board text that came before step 6 ran
+    std::deque<DecoderPiece> decoderQueue_;
+    size_t piecePos_ = 0;         // bytes of the front piece already written
+    bool feedQueued_ = false;     // the rest follows from the event loop
 };
 
 // HOST or HOST:PORT; port 80 when omitted, 0 (the connect fails) when unreadable.

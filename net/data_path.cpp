@@ -1,5 +1,7 @@
 // The data path: received blocks routed by STprg (address page, first-screen
 // handshake, decoders), a pending emulation change, and the two ways of sending.
+#include <QElapsedTimer>
+#include <algorithm>
 #include <exception>
 
 #include "net/connection.h"
@@ -48,17 +50,109 @@ void Connection::DataArrival(std::string text) {
         host_.AnswerTimer().SetEnabled(false);
         if (g.sendTextStop == 1) g.sendTextStop = 0;
         if (!g.nextgraf.empty() && !PendingSwitch(text)) return;
-        for (;;) {
-            host_.NotificationStep(text);
-            host_.WriteDecoder(std::move(text));
-            if (switchRemainder.empty()) return;
-            host_.SetScreen();
-            text = std::move(switchRemainder);
+        QueueReceived(std::move(text));
+        if (!switchRemainder.empty()) {
+            decoderQueue_.push_back({DecoderPiece::Switch, {}});
+            QueueReceived(std::move(switchRemainder));
             switchRemainder.clear();
         }
+        FeedDecoder(true);
     } catch (const std::exception&) {
         switchRemainder.clear();
+        decoderQueue_.clear();
+        piecePos_ = 0;
+        IPPort1.SetHeld(false);
     }
+}
+
+// Normally the queue is empty here: the socket holds its events while it is not.
+void Connection::QueueReceived(std::string text) { decoderQueue_.push_back({DecoderPiece::Received, std::move(text)}); }
+
+// Text of our own goes after what was received before it.
+void Connection::ToDecoder(const std::string& text) {
+    if (decoderQueue_.empty())
+        host_.WriteDecoder(text);
+    else
+        decoderQueue_.push_back({DecoderPiece::Local, text});
+}
+
+// Writes the queue in slices. With a budget, the rest waits for the next
+// turn of the event loop once the budget is spent, and the socket holds its
+// events meanwhile, so nothing overtakes the text still queued. An emulation
+// switch in the queue is reached without a break: between the marker and
+// the switch the screen must not be laid out anew by a repaint.
+void Connection::FeedDecoder(bool withBudget) {
+    QElapsedTimer clock;
+    clock.start();
+    bool wrote = false;
+    while (!decoderQueue_.empty()) {
+        const bool switchAhead = std::any_of(decoderQueue_.begin(), decoderQueue_.end(),
+                                             [](const DecoderPiece& p) { return p.kind == DecoderPiece::Switch; });
+        if (withBudget && wrote && !switchAhead && clock.elapsed() >= decodeBudgetMs) {
+            IPPort1.SetHeld(true);
+            if (!feedQueued_) {
+                feedQueued_ = true;
+                QMetaObject::invokeMethod(
+                    &IPPort1,
+                    [this] {
+                        feedQueued_ = false;
+                        try {
+                            FeedDecoder(true);
+                        } catch (const std::exception&) {
+                            decoderQueue_.clear();
+                            piecePos_ = 0;
+                            IPPort1.SetHeld(false);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+            return;
+        }
+        DecoderPiece& piece = decoderQueue_.front();
+        if (piece.kind == DecoderPiece::Switch) {
+            decoderQueue_.pop_front();
+            host_.SetScreen();
+            wrote = true;
+            continue;
+        }
+        const size_t left = piece.text.size() - piecePos_;
+        const size_t limit = std::max<size_t>(sliceBytes, 1);
+        std::string slice;
+        const DecoderPiece::Kind kind = piece.kind;
+        // A short tail rides along with the slice before it.
+        if (left <= limit + limit / 4) {
+            slice = piecePos_ == 0 ? std::move(piece.text) : piece.text.substr(piecePos_);
+            decoderQueue_.pop_front();
+            piecePos_ = 0;
+        } else {
+            slice = piece.text.substr(piecePos_, limit);
+            piecePos_ += limit;
+        }
+        const size_t n = slice.size();
+        const int64_t before = clock.nsecsElapsed();
+        if (kind == DecoderPiece::Received) host_.NotificationStep(slice);
+        host_.WriteDecoder(std::move(slice));
+        if (kind == DecoderPiece::Received) AdaptSlice(n, clock.nsecsElapsed() - before);
+        wrote = true;
+    }
+    IPPort1.SetHeld(false);
+}
+
+// A slice should take a fraction of the budget, so that a turn of the event
+// loop comes soon after the budget is spent, whatever the bytes cost.
+void Connection::AdaptSlice(size_t bytes, int64_t ns) {
+    constexpr size_t kMin = 512, kMax = 64 * 1024;
+    if (!adaptSlices || bytes < kMin) return;
+    const double targetNs = std::max(decodeBudgetMs, 1) * 1e6 / 4;
+    const double wanted = static_cast<double>(bytes) * targetNs / static_cast<double>(std::max<int64_t>(ns, 1));
+    const double next = (static_cast<double>(sliceBytes) + wanted) / 2;
+    sliceBytes = static_cast<size_t>(std::clamp(next, static_cast<double>(kMin), static_cast<double>(kMax)));
+}
+
+// Everything queued is written now, in order (the line is closing).
+void Connection::FinishDecoderQueue() {
+    if (decoderQueue_.empty()) return;
+    FeedDecoder(false);
 }
 
 // State 4: false while the first screen is still awaited.
@@ -132,13 +226,13 @@ bool Connection::PendingSwitch(std::string& text) {
 }
 
 void Connection::WriteBottomRow(const std::string& prestel, const std::string& vt100) {
-    host_.WriteDecoder(g_.emulation == 0 ? prestel : vt100);
+    ToDecoder(g_.emulation == 0 ? prestel : vt100);
 }
 
 void Connection::SendBuffered(const std::string& typed) {
     Globals& g = g_;
     if (g.STprg != stprg::kOpen) return;
-    host_.WriteDecoder(typed);
+    ToDecoder(typed);
     if (g.STprg != stprg::kOpen) return;
     g.sendBuffer += typed;
     const bool lineEnd = typed.find('\r') != std::string::npos;

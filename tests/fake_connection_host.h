@@ -36,6 +36,8 @@ public:
     // What the user does in Form1; nothing ("&No") unless set.
     std::function<void()> onForm1;
     int form1Hides = 0;
+    // Called as the welcome page is asked for: to see what came before it.
+    std::function<void()> onWelcome;
 
     // Everything written to one emulation's decoder, in order.
     std::string Written(int16_t emulation) const;
@@ -49,7 +51,10 @@ public:
     void SetTopBarEnabled(bool on) override;
     void SetSoftKeysConnected(bool connected, int last) override;
     void WriteDecoder(std::string text) override { writes.emplace_back(g.emulation, std::move(text)); }
-    void ShowWelcome() override { ++welcomes; }
+    void ShowWelcome() override {
+        ++welcomes;
+        if (onWelcome) onWelcome();
+    }
     void NotificationStep(const std::string& text) override { notified += text; }
     void SetScreen() override;
     void Repaint() override { ++repaints; }
