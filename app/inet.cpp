@@ -74,6 +74,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
     // once a frame: no screen shows more, and a fast board sends many blocks a frame.
     dc_.onPending = [this] { ScheduleFlush(); };
     exitFunction = [](int code) { EndProcess(code); };
+    systemBeep = [] { QApplication::beep(); };
     BuildControls();
     SetWindowFontSize(12);
     ClearWindow();
@@ -226,7 +227,10 @@ void TTY::ClearWindow() {
 
 bool TTY::IsMinimized() const { return (windowState() & Qt::WindowMinimized) != 0; }
 
-void TTY::Beep() { QApplication::beep(); }
+void TTY::Beep() {
+    if (!beepClock_.isValid()) beepClock_.start();
+    if (beepGate_.Allow(beepClock_.elapsed()) && systemBeep) systemBeep();
+}
 
 void TTY::SetScreen() { setscreen(*this); }
 

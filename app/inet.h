@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "core/beep_gate.h"
 #include "core/program_files.h"
 #include "core/state.h"
 #include "app/keyboard.h"
@@ -80,6 +81,8 @@ public:
 
     // Process end, replaceable by tests.
     std::function<void(int)> exitFunction;
+    // The system beep itself; Beep() lets through at most one per beep's length.
+    std::function<void()> systemBeep;
 
     // DecoderHost
     Globals& G() override { return g; }
@@ -234,6 +237,8 @@ private:
     bool inRepaint_ = false;
     bool flushQueued_ = false;
     QElapsedTimer lastFlush_;
+    QElapsedTimer beepClock_;
+    BeepGate beepGate_;
     std::unique_ptr<Form6> form6_;
     std::unique_ptr<Form12> form12_;
     Form13* form13_ = nullptr;
