@@ -100,7 +100,7 @@ void Cept::RenderSpan(int16_t mode, int16_t& count) {
         }
     }
     const int last = std::min(c0 + std::max<int>(count, 1) - 1, static_cast<int>(kCols));
-    const bool drawn = mode == 0 && ceptRows[r - 1].doubleHeight < 1;
+    const CellTarget target = mode == 0 && ceptRows[r - 1].doubleHeight < 1 ? Target() : CellTarget{};
     for (int c = c0; c <= last; ++c) {
         CeptCell& cell = cells[c];
         if (cell.code >= 0x80) {
@@ -111,7 +111,7 @@ void Cept::RenderSpan(int16_t mode, int16_t& count) {
                 rememberAtAttribute = false;
             }
         }
-        if (drawn) DrawCell(c, r, cell.code, s.fg, s.bg, s.attr);
+        if (target.dc) DrawCell(target, c, r, cell.code, s.fg, s.bg, s.attr);
         cell.fgPlus1 = static_cast<int16_t>(s.fg + 1);
         cell.bgPlus1 = static_cast<int16_t>(s.bg + 1);
         cell.attr = s.attr;
@@ -377,10 +377,11 @@ void Cept::RerenderRow(int16_t mode, int16_t& row) {
         s.bg = g.backgroundIndex;
         s.attr = 0;
     }
+    const CellTarget target = mode == 0 ? Target() : CellTarget{};
     for (int c = first; c <= last; ++c) {
         CeptCell& cell = ceptCells[r][c];
         if (cell.code >= 0x80) ApplyAttribute(cell.code);
-        if (mode == 0) DrawCell(c, r, cell.code, s.fg, s.bg, s.attr);
+        if (target.dc) DrawCell(target, c, r, cell.code, s.fg, s.bg, s.attr);
         cell.fgPlus1 = static_cast<int16_t>(s.fg + 1);
         cell.bgPlus1 = static_cast<int16_t>(s.bg + 1);
         cell.attr = s.attr;

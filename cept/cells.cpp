@@ -20,16 +20,27 @@ int MosaicGlyph(int d, int attr) {
 
 QRgb Cept::WindowBackground() const { return PaletteRgb(host_.G().backgroundIndex); }
 
-void Cept::SetBackColour(int bg) {
+void Cept::SetBackColour(int bg) { SetBackColour(host_.Dc(), bg); }
+
+void Cept::SetBackColour(Gdi& dc, int bg) {
     if (backColourCache == bg) return;
-    Gdi& dc = host_.Dc();
     dc.SetBkColor(PaletteRgb(bg));
     backColourCache = static_cast<int16_t>(bg);
     dc.SetBkMode(OPAQUE);
 }
 
+Cept::CellTarget Cept::Target() {
+    if (host_.IsMinimized()) return {};
+    const Globals& g = host_.G();
+    return {&host_.Dc(), g.cellWidth, g.cellHeight, g.screenTop};
+}
+
 void Cept::DrawCell(int col, int row, int code, int fg, int bg, int attr) {
-    if (host_.IsMinimized()) return;
+    const CellTarget t = Target();
+    if (t.dc) DrawCell(t, col, row, code, fg, bg, attr);
+}
+
+void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
     int d = 0x20;
     if (code >= 0x80) {
         if (attr & AttrHold) d = HeldMosaic(row, col);
@@ -38,15 +49,14 @@ void Cept::DrawCell(int col, int row, int code, int fg, int bg, int attr) {
     }
     d = MosaicGlyph(d, attr);
 
-    Gdi& dc = host_.Dc();
+    Gdi& dc = *t.dc;
     if (textColourCache != fg) {
         dc.SetTextColor(PaletteRgb(fg));
         textColourCache = static_cast<int16_t>(fg);
     }
-    SetBackColour(bg);
-    const Globals& g = host_.G();
+    SetBackColour(dc, bg);
     const char glyph = static_cast<char>(d);
-    dc.TextOut((col - 1) * g.cellWidth, (row - 1) * g.cellHeight + g.screenTop, &glyph, 1);
+    dc.TextOut((col - 1) * t.cellWidth, (row - 1) * t.cellHeight + t.screenTop, &glyph, 1);
 }
 
 int Cept::HeldMosaic(int row, int col) const {

@@ -155,12 +155,20 @@ private:
     int16_t ColourOf(int letter) const;
 
     // Drawing, cursor and flashing (cells.cpp).
+    // Where cells go, taken once for a run of cells; no device context while minimised.
+    struct CellTarget {
+        Gdi* dc = nullptr;
+        int cellWidth = 0, cellHeight = 0, screenTop = 0;
+    };
+    CellTarget Target();
     void DrawCell(int col, int row, int code, int fg, int bg, int attr);
+    void DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr);
     void DrawRun(int row, int firstCol, int fg, int bg, char* text, int length);
     int HeldMosaic(int row, int col) const;
     void SetCursorPhase(int state);
     void FlashTick();
     void SetBackColour(int bg);
+    void SetBackColour(Gdi& dc, int bg);
     QRgb WindowBackground() const;
 
     DecoderHost& host_;
