@@ -1,7 +1,8 @@
-// Board output to the screen through the real main window: stream files fed to
-// the data path block by block as the socket delivers them, the event loop
-// (and so painting) run between blocks; optionally xterm.js headless on the same
-// files in the same run, for the ratio. Also the full repaint of each emulation.
+// Board output to the screen through the real main window: stream files (or
+// random bytes) fed to the data path block by block as the socket delivers them,
+// the event loop (and so painting) run between blocks, and the longest wait for
+// a turn of it; optionally xterm.js headless on the same files in the same run,
+// for the ratio. Also the full repaint of each emulation.
 
 // Usage:
 //   bench_throughput [--xterm DIR] [--block BYTES] [--runs N] [--random MB] [--whole] STREAM...

@@ -1,5 +1,6 @@
 // The data path: received blocks routed by STprg (address page, first-screen
-// handshake, decoders), a pending emulation change, and the two ways of sending.
+// handshake, decoders), a pending emulation change, large blocks written to the
+// decoder in slices between turns of the event loop, and the two ways of sending.
 #include <QElapsedTimer>
 #include <algorithm>
 #include <exception>

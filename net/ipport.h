@@ -1,5 +1,6 @@
 // The socket control IPPort1: one TCP connection over Qt Network with blocking
-// name lookups, a property-style interface and events delivered from queued calls.
+// name lookups, a property-style interface and events delivered from queued
+// calls, which the program can hold back while it is busy.
 #pragma once
 
 #include <QObject>
