@@ -362,10 +362,7 @@ TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
 }
 
 TEST_F(CanvasTest, StartUpLayoutUnderAWindowManager) {
-    if (!test::UnderWindowManager()) {
-        test::RunUnderWindowManager("CanvasTest.StartUpLayoutUnderAWindowManager");
-        return;
-    }
+    if (test::RanUnderWindowManager()) return;
     TTY& w = Make();
     w.Load(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

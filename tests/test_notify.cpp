@@ -277,10 +277,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
 }
 
 TEST_F(NotifyTest, RealWindowUnderAWindowManager) {
-    if (!test::UnderWindowManager()) {
-        test::RunUnderWindowManager("NotifyTest.RealWindowUnderAWindowManager");
-        return;
-    }
+    if (test::RanUnderWindowManager()) return;
     TTY& w = Make();
     w.Load(false);
     RealWindowChecks(w, raised);

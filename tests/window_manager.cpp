@@ -10,9 +10,9 @@
 
 namespace zuduze::test {
 
-bool UnderWindowManager() { return QGuiApplication::platformName() == QStringLiteral("xcb"); }
+namespace {
 
-void RunUnderWindowManager(const char* filter) {
+void RunInChild(const QString& filter) {
     if (qEnvironmentVariableIsSet("ZZ_REAL_WINDOW_CHILD")) GTEST_SKIP() << "no X display for the child";
     XDisplay x;
     if (x.Display().isEmpty()) GTEST_SKIP() << x.Why().toStdString();
@@ -26,7 +26,7 @@ void RunUnderWindowManager(const char* filter) {
     // -platform on the command line wins over the offscreen default of the test runner.
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("-platform"), QStringLiteral("xcb"),
-                 QStringLiteral("--gtest_filter=") + QString::fromLatin1(filter)});
+                 QStringLiteral("--gtest_filter=") + filter});
     const bool finished = child.waitForFinished(60000);
     if (!finished) {
         child.kill();
@@ -38,6 +38,15 @@ void RunUnderWindowManager(const char* filter) {
     ASSERT_TRUE(finished) << output.toStdString();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+}  // namespace
+
+bool RanUnderWindowManager() {
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) return false;
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    RunInChild(QString::fromLatin1(t->test_suite_name()) + QLatin1Char('.') + QString::fromLatin1(t->name()));
+    return true;
 }
 
 }  // namespace zuduze::test
