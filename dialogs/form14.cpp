@@ -184,7 +184,13 @@ void Form14::showEvent(QShowEvent* e) {
 }
 
 void Form14::KeepCurrentInView() {
-    if (followCurrent_ && Dir2->currentIndex().isValid()) Dir2->scrollTo(Dir2->currentIndex(), QAbstractItemView::PositionAtCenter);
+    const QModelIndex current = Dir2->currentIndex();
+    if (!followCurrent_ || !current.isValid()) return;
+    Dir2->scrollTo(current, QAbstractItemView::PositionAtCenter);
+    // Centring sideways centres the whole wide column, where a short name has
+    // nothing to show: its row would look blank. Start at its branch mark instead.
+    QScrollBar* bar = Dir2->horizontalScrollBar();
+    bar->setValue(Dir2->visualRect(current).left() + bar->value() - Dir2->indentation());
 }
 
 void Form14::reject() {

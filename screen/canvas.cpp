@@ -175,6 +175,10 @@ void FrameSettled(LayoutHost& w) {
     s.centrePending = true;
     s.keyColumnLeft = 0;  // the logo's top depends on the window's height
     setscreen(w);
+    // setscreen leaves the drawing to a repaint already under way; none is here,
+    // so the page must be drawn again on the cleared image.
+    w.G().nopaint = 0;
+    w.Invalidate();
 }
 
 void SwitchEmulation(LayoutHost& w, int16_t newEmulation) {

@@ -25,6 +25,15 @@ man_text() {
     if [ -s "$tmp/man.err" ]; then fail "$1: groff warnings:"; cat "$tmp/man.err" >&2; fi
 }
 
+# Waits up to 10 s for the file $1 while the process $2 runs.
+wait_for_file() {
+    i=0
+    while [ ! -f "$1" ] && [ $i -lt 100 ] && kill -0 "$2" 2>/dev/null; do
+        sleep 0.1
+        i=$((i + 1))
+    done
+}
+
 check_tree() {  # $1 = the installed /usr
     r=$1
     for f in bin/zuduze bin/zuduze-board share/zuduze/TAV_CEPT.TTF share/zuduze/TAV_CEPT-LICENSE.txt \
@@ -106,11 +115,7 @@ check_run() {  # $1 = the installed /usr
         QT_QPA_PLATFORM=offscreen "$r/bin/zuduze" >"$tmp/run.log" 2>&1 &
     pid=$!
     # The function-key file is written at start-up; the settings at exit.
-    i=0
-    while [ ! -f "$tmp/config/zuduze/zuduze.key" ] && [ $i -lt 100 ] && kill -0 $pid 2>/dev/null; do
-        sleep 0.1
-        i=$((i + 1))
-    done
+    wait_for_file "$tmp/config/zuduze/zuduze.key" $pid
     sleep 1
     if kill -0 $pid 2>/dev/null; then
         kill -TERM $pid
@@ -136,11 +141,7 @@ check_run() {  # $1 = the installed /usr
     HOME=$home XDG_CONFIG_HOME=$tmp/config2 XDG_RUNTIME_DIR=$tmp/runtime QT_QPA_PLATFORM=offscreen \
         "$tmp/portable/zuduze" >"$tmp/portable.log" 2>&1 &
     pid=$!
-    i=0
-    while [ ! -f "$tmp/portable/zuduze.key" ] && [ $i -lt 100 ] && kill -0 $pid 2>/dev/null; do
-        sleep 0.1
-        i=$((i + 1))
-    done
+    wait_for_file "$tmp/portable/zuduze.key" $pid
     kill -TERM $pid 2>/dev/null || true
     wait $pid || true
     [ -f "$tmp/portable/zuduze.cfg" ] || fail "portable copy: no zuduze.cfg beside the executable"

@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "core/old_runtime.h"
 #include "screen/canvas.h"
+#include "screen/gdi.h"
 #include "screen/layout_host.h"
 #include "screen/screen_config.h"
 #include "screen/twips.h"
@@ -240,6 +241,8 @@ TEST(Layout, StartUpLayoutRedoneOnceTheRealFrameIsKnown) {
             EXPECT_EQ(w.outer, known.outer) << c.name;
             ASSERT_TRUE(w.placed && known.placed);
             EXPECT_EQ(w.placed->logoTop, known.placed->logoTop) << c.name;
+            EXPECT_EQ(w.calls.back(), "invalidate") << c.name;
+            EXPECT_EQ(w.g.nopaint, 0) << c.name << ": the page is drawn again on the cleared image";
         }
         w.calls.clear();
         FrameSettled(w);
@@ -362,10 +365,7 @@ TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
 }
 
 TEST_F(CanvasTest, StartUpLayoutUnderAWindowManager) {
-    if (!test::UnderWindowManager()) {
-        test::RunUnderWindowManager("CanvasTest.StartUpLayoutUnderAWindowManager");
-        return;
-    }
+    if (test::RanUnderWindowManager()) return;
     TTY& w = Make();
     w.Load(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
@@ -374,6 +374,13 @@ TEST_F(CanvasTest, StartUpLayoutUnderAWindowManager) {
     const QRect outer = w.frameGeometry(), screen = w.screen()->geometry();
     EXPECT_NEAR(outer.left(), (screen.width() - outer.width()) / 2.0, 1);
     EXPECT_NEAR(outer.top(), (screen.height() - outer.height()) / 2.0, 1);
+    // The welcome page shows on the window as laid out for the real frame.
+    const QImage shown = w.grab().toImage();
+    const QRgb background = PaletteRgb(w.g.backgroundIndex) & 0xFFFFFF;
+    int drawn = 0;
+    for (int y = w.g.screenTop; y < shown.height(); y += 2)
+        for (int x = 0; x < w.layoutState.keyColumnLeft; x += 2) drawn += (shown.pixel(x, y) & 0xFFFFFF) != background;
+    EXPECT_GT(drawn, 1000) << "the screen shows only its background";
     // The logo where any later layout puts it.
     const QPoint logo = w.Picture1->pos();
     w.layoutState.keyColumnLeft = 0;

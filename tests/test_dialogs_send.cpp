@@ -355,6 +355,9 @@ TEST_F(Form14Test, DirectoryListOpensOnTheCurrentDirectory) {
     EXPECT_EQ(list->currentIndex(), here);
     EXPECT_TRUE(list->selectionModel()->isSelected(here));
     EXPECT_TRUE(inView()) << "the current directory is out of view";
+    const QRect shown = list->visualRect(here);
+    EXPECT_GE(shown.left(), 0) << "its name starts left of the list";
+    EXPECT_LT(shown.left(), list->viewport()->width() / 2) << "its name starts far right, the row looks blank";
     EXPECT_TRUE(f.Label1->text().isEmpty());  // nothing chosen yet
 
     // The name is drawn whole: the column is as wide as it needs, the list scrolls sideways.

@@ -3,13 +3,11 @@
 #pragma once
 
 #include <QAbstractButton>
-#include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpression>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTextDocumentFragment>
@@ -50,6 +48,53 @@ inline void ExpectFocusOrder(const std::vector<QWidget*>& order) {
     EXPECT_EQ(seen, order);
 }
 
+// The box of the pixels that differ between two images of one size.
+inline QRect InkBetween(const QImage& a, const QImage& b) {
+    int left = a.width(), right = -1, top = a.height(), bottom = -1;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The ink of a text drawn on its own, unclipped, mnemonics hidden.
+inline QRect TextInk(const QFont& font, const QString& text) {
+    const QFontMetrics m(font);
+    const QSize size(m.horizontalAdvance(text) + 4 * m.height(), 3 * m.height());
+    QImage blank(size, QImage::Format_RGB32), drawn(size, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    drawn.fill(Qt::white);
+    QPainter p(&drawn);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(drawn.rect(), Qt::AlignCenter | Qt::TextHideMnemonic | Qt::TextDontClip, text);
+    p.end();
+    return InkBetween(blank, drawn);
+}
+
+// The ink a button draws for its caption: the button drawn as it is, less the
+// same button drawn with no caption.
+inline QRect CaptionInk(const QAbstractButton* b) {
+    auto* button = const_cast<QAbstractButton*>(b);
+    auto grab = [button] {
+        QImage image(button->size(), QImage::Format_RGB32);
+        image.fill(Qt::magenta);
+        button->render(&image);
+        return image;
+    };
+    const QString text = button->text();
+    const QImage with = grab();
+    button->setText(QString());
+    const QImage without = grab();
+    button->setText(text);
+    return InkBetween(with, without);
+}
+
 // Why the caption of a control does not show whole, "" when it does: a word
 // wider than the text area, a line that is cut, or lines below the bottom.
 inline std::string CutCaption(const QWidget* w) {
@@ -88,20 +133,13 @@ inline std::string CutCaption(const QWidget* w) {
     }
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
         if (b->text().isEmpty()) return {};
-        QString shown = b->text();
-        shown.remove(QRegularExpression(QStringLiteral("&(?!&)")));
-        QStyleOptionButton opt;
-        opt.initFrom(b);
-        opt.text = b->text();
-        QStyle::SubElement area = QStyle::SE_PushButtonContents;
-        if (qobject_cast<const QRadioButton*>(b)) area = QStyle::SE_RadioButtonContents;
-        if (qobject_cast<const QCheckBox*>(b)) area = QStyle::SE_CheckBoxContents;
-        const QRect r = b->style()->subElementRect(area, &opt, b);
-        // One centred line: the capitals and the descenders must show.
-        const int high = m.capHeight() + m.descent();
-        if (m.horizontalAdvance(shown) > r.width() || high > r.height())
-            return name(shown) + "needs " + std::to_string(m.horizontalAdvance(shown)) + " x " + std::to_string(high) +
-                   " px, has " + std::to_string(r.width()) + " x " + std::to_string(r.height());
+        // Measured on the pixels, apart from how the product sizes it: the ink the
+        // control draws for its caption must be as wide and high as the text alone.
+        const QRect shown = CaptionInk(b), whole = TextInk(b->font(), b->text());
+        if (shown.width() + 1 < whole.width() || shown.height() + 1 < whole.height())
+            return name(b->text()) + "shows " + std::to_string(shown.width()) + " x " +
+                   std::to_string(shown.height()) + " px of " + std::to_string(whole.width()) + " x " +
+                   std::to_string(whole.height());
         return {};
     }
     return {};

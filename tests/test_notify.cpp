@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/tty_fixture.h"
-#include "tests/x_display.h"
+#include "tests/window_manager.h"
 
 namespace zuduze {
 namespace {
@@ -277,34 +277,10 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
 }
 
 TEST_F(NotifyTest, RealWindowUnderAWindowManager) {
-    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
-        TTY& w = Make();
-        w.Load(false);
-        RealWindowChecks(w, raised);
-        return;
-    }
-    if (qEnvironmentVariableIsSet("ZZ_REAL_WINDOW_CHILD")) GTEST_SKIP() << "no X display for the child";
-    test::XDisplay x;
-    if (x.Display().isEmpty()) GTEST_SKIP() << x.Why().toStdString();
-    QProcessEnvironment env = x.Environment();
-
-    QProcess child;
-    env.insert(QStringLiteral("ZZ_REAL_WINDOW_CHILD"), QStringLiteral("1"));
-    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    // -platform on the command line wins over the offscreen default of the test runner.
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("-platform"), QStringLiteral("xcb"),
-                 QStringLiteral("--gtest_filter=NotifyTest.RealWindowUnderAWindowManager")});
-    const bool finished = child.waitForFinished(60000);
-    if (!finished) child.kill();
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (output.contains(QStringLiteral("Qt platform plugin")))
-        GTEST_SKIP() << "no xcb platform for the child: " << output.toStdString();
-    ASSERT_TRUE(finished) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    if (test::RanUnderWindowManager()) return;
+    TTY& w = Make();
+    w.Load(false);
+    RealWindowChecks(w, raised);
 }
 
 }  // namespace

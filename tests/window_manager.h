@@ -4,11 +4,10 @@
 
 namespace zuduze::test {
 
-// True in the child: the window has a real X server and window manager.
-bool UnderWindowManager();
-
-// Runs the test named by filter ("Suite.Name") in the child and reports its
-// outcome; skips when Xvfb, a window manager or the xcb platform is missing.
-void RunUnderWindowManager(const char* filter);
+// In the parent test process: runs the current test again in a child on a
+// private X display with a window manager, reports its outcome (a skip when
+// Xvfb, a window manager or the xcb platform is missing) and returns true, so
+// the caller returns. In the child it returns false: go on with the real window.
+bool RanUnderWindowManager();
 
 }  // namespace zuduze::test
