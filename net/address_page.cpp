@@ -2,6 +2,7 @@
 // and reader, judging the page (html, then txt), the reverse lookup and the board connect.
 #include <algorithm>
 
+#include "net/address_text.h"
 #include "net/connection.h"
 #include "screen/screen_config.h"
 #include "core/old_runtime.h"
@@ -12,7 +13,6 @@ namespace {
 
 constexpr int32_t kWebPort = 80;
 const std::string kRequestPath = "GET /ZorazozOzariz/Park/1326/ip.";
-const std::string kPageMarker = "*EOF*";
 
 // A failed lookup leaves an address whose first character is no digit 1-9.
 bool LookupFailed(const std::string& address) { return DigitValue(address.empty() ? '\0' : address[0]) == 0; }
@@ -86,20 +86,22 @@ bool Connection::Step4JudgePage() {
     IPPort1.SetConnected(false);
     if (g.STprg == stprg::kIdle) return true;
     if (Tracing()) Trace("T6  IP [" + boardAddress + "]");
-    const bool valid = Val(boardAddress) != 0;
-    if (addressPageExt == "html") {
-        if (valid) {
+    switch (JudgeAddressPage(boardAddress, addressPageExt == "html", htmlAddress)) {
+        case PageVerdict::HtmlAddress:
             htmlAddress = boardAddress;
             g.STcon = stcon::kConnectBoard;
-        } else {
+            break;
+        case PageVerdict::TryTxt:
             addressPageExt = "txt";
             g.STcon = stcon::kLookUpWebHost;
-        }
-    } else if (valid && boardAddress != htmlAddress) {
-        g.STcon = stcon::kConnectBoard;
-    } else {
-        g.STcon = stcon::kFailed;
-        addressPageExt = "html";
+            break;
+        case PageVerdict::TxtAddress:
+            g.STcon = stcon::kConnectBoard;
+            break;
+        case PageVerdict::NoAddress:
+            g.STcon = stcon::kFailed;
+            addressPageExt = "html";
+            break;
     }
     return false;
 }
@@ -137,17 +139,9 @@ void Connection::AddressPageReader(const std::string& text) {
     Globals& g = g_;
     // An address page is a few bytes; past the cap the text is not one, and
     // it is judged at once instead of growing until the watchdog.
-    const size_t room = kMaxPageText - std::min(kMaxPageText, boardAddress.size());
-    const bool overflow = text.size() > room;
-    boardAddress.append(text, 0, std::min(room, text.size()));
+    const bool overflow = AppendPageText(boardAddress, text, kMaxPageText);
     if (Tracing()) Trace("datain IP [" + boardAddress + "]");
-    const size_t p = boardAddress.find(kPageMarker);
-    if (p != std::string::npos) {
-        // The marker and the one character before it go, with all after them.
-        if (p >= 1) boardAddress.resize(p - 1);
-        g.STprg = stprg::kConnecting;
-        host_.StepTimer().SetEnabled(true);
-    } else if (overflow) {
+    if (CutAtPageMarker(boardAddress) || overflow) {
         g.STprg = stprg::kConnecting;
         host_.StepTimer().SetEnabled(true);
     }

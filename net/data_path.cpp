@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <exception>
 
+#include "net/address_text.h"
 #include "net/connection.h"
 #include "screen/screen_config.h"
 
@@ -159,36 +160,21 @@ void Connection::FinishDecoderQueue() {
 // State 4: false while the first screen is still awaited.
 bool Connection::Handshake(std::string& text) {
     Globals& g = g_;
-    const size_t before = g.scanBuffer.size();
-    g.scanBuffer += text;
-    const size_t ffcr = g.scanBuffer.find("\f\r");
-    if (ffcr != std::string::npos) {
-        if (g.emulation == 0) {
-            // FF and CR in different blocks: the screen still starts with its FF.
-            if (ffcr < before) text = g.scanBuffer.substr(ffcr);
-            g.scanBuffer.clear();
+    switch (ScanHandshake(g.scanBuffer, text, g.emulation, kMaxHeldText)) {
+        case HandshakeStep::Screen:
             host_.StepTimer().SetEnabled(true);
             g.STprg = stprg::kOpen;
             return true;
-        }
-        g.scanBuffer.clear();
-        waitTicks = 9;
-        // A failed answer is left to the watchdogs.
-        SendAtOnce("as8\r");
-        g.nextgraf = BuildScreenConfig(g, host_.WindowFontSize());
-        return false;
+        case HandshakeStep::AskSwitch:
+            waitTicks = 9;
+            // A failed answer is left to the watchdogs.
+            SendAtOnce("as8\r");
+            g.nextgraf = BuildScreenConfig(g, host_.WindowFontSize());
+            return false;
+        case HandshakeStep::Waiting:
+            break;
     }
-    const size_t p = g.scanBuffer.find(kAnsiClear);
-    if (p == std::string::npos) {
-        KeepTail(g.scanBuffer, kMaxHeldText);
-        return false;
-    }
-    host_.StepTimer().SetEnabled(true);
-    g.STprg = stprg::kOpen;
-    const size_t d = p == 0 ? std::string::npos : g.scanBuffer.rfind(kDC4, p - 1);
-    text = d == std::string::npos ? std::move(g.scanBuffer) : g.scanBuffer.substr(d);
-    g.scanBuffer.clear();
-    return true;
+    return false;
 }
 
 // An emulation change is pending: false while the new emulation's first

@@ -1,0 +1,67 @@
+// The address page and first-screen handshake as plain text operations.
+#include "net/address_text.h"
+
+#include <algorithm>
+
+#include "core/old_runtime.h"
+
+namespace zuduze {
+
+namespace {
+
+const std::string kPageMarker = "*EOF*";
+constexpr char kDC4 = '\x14';
+const std::string kAnsiClear = "\x1b[2J";
+
+// Held-back text that never reaches its marker keeps only its newest part.
+void KeepTail(std::string& s, std::size_t limit) {
+    if (s.size() > limit) s.erase(0, s.size() - limit);
+}
+
+}  // namespace
+
+bool AppendPageText(std::string& page, const std::string& block, std::size_t limit) {
+    const std::size_t room = limit - std::min(limit, page.size());
+    page.append(block, 0, std::min(room, block.size()));
+    return block.size() > room;
+}
+
+bool CutAtPageMarker(std::string& page) {
+    const std::size_t p = page.find(kPageMarker);
+    if (p == std::string::npos) return false;
+    if (p >= 1) page.resize(p - 1);
+    return true;
+}
+
+PageVerdict JudgeAddressPage(const std::string& page, bool htmlCopy, const std::string& htmlAddress) {
+    const bool valid = Val(page) != 0;
+    if (htmlCopy) return valid ? PageVerdict::HtmlAddress : PageVerdict::TryTxt;
+    return valid && page != htmlAddress ? PageVerdict::TxtAddress : PageVerdict::NoAddress;
+}
+
+HandshakeStep ScanHandshake(std::string& scan, std::string& text, int emulation, std::size_t limit) {
+    const std::size_t before = scan.size();
+    scan += text;
+    const std::size_t ffcr = scan.find("\f\r");
+    if (ffcr != std::string::npos) {
+        if (emulation != 0) {
+            scan.clear();
+            return HandshakeStep::AskSwitch;
+        }
+        // FF and CR in different blocks: the screen still starts with its FF.
+        if (ffcr < before) text = scan.substr(ffcr);
+        scan.clear();
+        return HandshakeStep::Screen;
+    }
+    const std::size_t p = scan.find(kAnsiClear);
+    if (p == std::string::npos) {
+        KeepTail(scan, limit);
+        return HandshakeStep::Waiting;
+    }
+    const std::size_t d = p == 0 ? std::string::npos : scan.rfind(kDC4, p - 1);
+    text = d == std::string::npos ? std::move(scan) : scan.substr(d);
+    scan.clear();
+    return HandshakeStep::Screen;
+}
+
+}  // namespace zuduze
