@@ -47,14 +47,14 @@ QIcon MemoIcon() {
 
 }  // namespace
 
-MemoView BuildMemoView(const std::string& tail, bool startCut) {
+MemoView BuildMemoView(const std::string& tail, bool startCut, std::size_t window, std::size_t blockSize) {
     MemoView v;
     v.cut = startCut;
     std::string text;
-    for (std::size_t pos = 0;; pos += kMemoBlock) {
+    for (std::size_t pos = 0;; pos += blockSize) {
         // Bytes beyond the end of the file read as zero bytes.
-        std::string block = pos < tail.size() ? tail.substr(pos, kMemoBlock) : std::string();
-        block.resize(kMemoBlock, '\0');
+        std::string block = pos < tail.size() ? tail.substr(pos, blockSize) : std::string();
+        block.resize(blockSize, '\0');
         const std::size_t zero = block.find('\0');
         const bool last = zero != std::string::npos;
         if (last) {
@@ -71,7 +71,7 @@ MemoView BuildMemoView(const std::string& tail, bool startCut) {
             const char following = i + 1 < block.size() ? block[i + 1] : (next < tail.size() ? tail[next] : '\0');
             if (following != kLF) data += kLF;
         }
-        if (text.size() + data.size() > kMemoWindow) {
+        if (text.size() + data.size() > window) {
             const std::size_t lf = text.find(kLF, data.size() - 1);
             if (lf != std::string::npos) text.erase(0, lf + 1);
             v.cut = true;

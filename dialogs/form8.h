@@ -25,7 +25,9 @@ struct MemoView {
     bool cut = false;
     bool zeroInside = false;
 };
-MemoView BuildMemoView(const std::string& tail, bool startCut);
+// window and block are the sizes read (smaller ones let a fuzzer reach the cut quickly).
+MemoView BuildMemoView(const std::string& tail, bool startCut, std::size_t window = kMemoWindow,
+                       std::size_t block = kMemoBlock);
 
 // Between the memo's bytes and the text box: CR LF is a paragraph break, a
 // lone LF a line break inside the paragraph, every other byte its Latin-1 character.
