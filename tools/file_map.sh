@@ -11,7 +11,7 @@ head=""
 {
     printf '%s\n\n' "$head" | cat -s
     echo "Every source file and what it holds (from its opening comment; regenerate with \`tools/file_map.sh\`)."
-    for dir in core app net screen cept vt100 store font dialogs tools tools/board tests bench; do
+    for dir in core app net screen cept vt100 store font dialogs fuzz tools tools/board tests bench; do
         files=$(git ls-files "$dir" | grep -E '^[^/]+(/board)?/[^/]+\.(cpp|h|py|sh)$' | grep "^$dir/[^/]*$" || true)
         [ -z "$files" ] && continue
         echo
