@@ -1,8 +1,6 @@
 // The cell model device context.
 #include "fuzz/cell_dc.h"
 
-#include <cstring>
-
 #include "core/state.h"
 
 namespace zuduze::fuzz {
@@ -16,8 +14,12 @@ void CellDc::Clear(QRgb background) {
 }
 
 bool CellDc::SameLook(const CellDc& other) const {
-    static_assert(sizeof(CellRecord) == 12, "records compared as bytes");
-    return std::memcmp(cells.data(), other.cells.data(), sizeof cells) == 0;
+    // A plain loop: memcmp goes through the address checker's interceptor,
+    // which took a tenth of the VT100 target's time.
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < kMaxColumns; ++c)
+            if (!(cells[r][c] == other.cells[r][c])) return false;
+    return true;
 }
 
 std::string CellDc::FirstDifference(const CellDc& other) const {
