@@ -3,6 +3,7 @@
 // the key texts, and the memo window's view of the memo file's end.
 #include <QString>
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -20,16 +21,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// One scratch folder per process, in memory where the system offers it.
+void RemoveScratchDir();
+
+// One scratch folder per process, in memory where the system offers it;
+// removed when the process ends (the name is never destroyed, so the exit
+// handler can still use it).
 const std::string& ScratchDir() {
-    static const std::string dir = [] {
+    static const std::string& dir = *new std::string([] {
         std::error_code ec;
         fs::path base = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path(ec);
         fs::path d = base / ("zuduze-fuzz-" + std::to_string(getpid()));
         fs::create_directories(d, ec);
         return d.string();
-    }();
+    }());
+    static const bool removed = std::atexit(RemoveScratchDir) == 0;
+    (void)removed;
     return dir;
+}
+
+void RemoveScratchDir() {
+    std::error_code ec;
+    fs::remove_all(ScratchDir(), ec);
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
