@@ -35,9 +35,10 @@ std::string RunAddressPage(const uint8_t* data, size_t size) {
     bool done = false;
     for (const std::string& block : Blocks(data + 1, size - 1)) {
         all += block;
+        const size_t from = PageMarkerSearchFrom(page.size());
         const bool overflow = AppendPageText(page, block, limit);
         if (page.size() > limit) return "page text past its cap";
-        const bool marker = CutAtPageMarker(page);
+        const bool marker = CutAtPageMarker(page, from);
         if (overflow || marker) {
             done = true;
             break;

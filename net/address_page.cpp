@@ -139,9 +139,10 @@ void Connection::AddressPageReader(const std::string& text) {
     Globals& g = g_;
     // An address page is a few bytes; past the cap the text is not one, and
     // it is judged at once instead of growing until the watchdog.
+    const std::size_t from = PageMarkerSearchFrom(boardAddress.size());
     const bool overflow = AppendPageText(boardAddress, text, kMaxPageText);
     if (Tracing()) Trace("datain IP [" + boardAddress + "]");
-    if (CutAtPageMarker(boardAddress) || overflow) {
+    if (CutAtPageMarker(boardAddress, from) || overflow) {
         g.STprg = stprg::kConnecting;
         host_.StepTimer().SetEnabled(true);
     }

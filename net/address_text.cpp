@@ -26,11 +26,15 @@ bool AppendPageText(std::string& page, const std::string& block, std::size_t lim
     return block.size() > room;
 }
 
-bool CutAtPageMarker(std::string& page) {
-    const std::size_t p = page.find(kPageMarker);
+bool CutAtPageMarker(std::string& page, std::size_t from) {
+    const std::size_t p = page.find(kPageMarker, from);
     if (p == std::string::npos) return false;
     if (p >= 1) page.resize(p - 1);
     return true;
+}
+
+std::size_t PageMarkerSearchFrom(std::size_t sizeBefore) {
+    return sizeBefore >= kPageMarker.size() ? sizeBefore - (kPageMarker.size() - 1) : 0;
 }
 
 PageVerdict JudgeAddressPage(const std::string& page, bool htmlCopy, const std::string& htmlAddress) {

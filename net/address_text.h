@@ -13,8 +13,14 @@ namespace zuduze {
 bool AppendPageText(std::string& page, const std::string& block, std::size_t limit);
 
 // True when the page holds its end marker; the marker, the one character
-// before it and everything after it are dropped then.
-bool CutAtPageMarker(std::string& page);
+// before it and everything after it are dropped then. The search starts at
+// from: a reader that looked before passes where the new bytes could first
+// complete a marker, so a page that trickles in is not searched again whole.
+bool CutAtPageMarker(std::string& page, std::size_t from = 0);
+
+// Where a marker could first end up when bytes are appended to a page of
+// this many bytes that held none.
+std::size_t PageMarkerSearchFrom(std::size_t sizeBefore);
 
 // What a finished page means, given which copy was asked for (html first,
 // then txt) and the address the html copy gave last.

@@ -43,6 +43,8 @@ TEST_F(AddressTest, ReaderKeepsTheTextBeforeTheMarkerLessOneCharacter) {
         {{"127.0.0.1\r\n*EOF*"}, "127.0.0.1\r", true},  // the socket control takes the CR off
         {{"  10.0.0.7\n*EOF*\nresto"}, "  10.0.0.7", true},
         {{"10.0.0.7", "\n*E", "OF*"}, "10.0.0.7", true},
+        {{"10.0.0.8\n", "*", "E", "O", "F", "*"}, "10.0.0.8", true},  // a byte at a time
+        {{"10.0.0.9\n*EOF", "*"}, "10.0.0.9", true},
         {{"x*EOF*"}, "", true},
         {{"*EOF*"}, "*EOF*", true},  // the marker first: nothing is cut
         {{"127.0.0.1\n"}, "127.0.0.1\n", false},
