@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/inet.h"
+#include "bench/bench_window.h"
 #include "dialogs/modal.h"
 #include "tests/fake_connection_host.h"
 
@@ -32,29 +33,7 @@ namespace stcon = zuduze::stcon;
 
 constexpr size_t kStreamBytes = 10u << 20;
 
-// A loaded main window in a scratch directory; dialogs are closed at once.
-struct Window {
-    Window() {
-        QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/resources/TAV_CEPT.TTF"), dir.path() + "/TAV_CEPT.TTF");
-        zuduze::SetModalHook([](QDialog& d) { d.reject(); });
-        w = std::make_unique<TTY>(zuduze::ProgramFiles{dir.path().toStdString(), "zuduze"});
-        w->exitFunction = [](int) {};
-        w->Load(false);
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    }
-    ~Window() {
-        w.reset();
-        zuduze::SetModalHook({});
-    }
-    // The emulation at 12 points, the size the decoders' own benchmarks draw at.
-    void Emulation(int16_t e) {
-        w->g.nextgraf = std::string("00") + static_cast<char>('0' + e) + "12";
-        w->Repaint();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
-    }
-    QTemporaryDir dir;
-    std::unique_ptr<TTY> w;
-};
+using zuduze::bench::Window;
 
 // The demo board on free loopback ports.
 struct DemoBoard {

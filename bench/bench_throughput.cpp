@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "app/inet.h"
+#include "bench/bench_window.h"
 #include "dialogs/modal.h"
 
 namespace {
@@ -44,30 +45,15 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-struct Window {
-    Window() {
-        QFile::copy(QStringLiteral(ZZ_SOURCE_DIR "/resources/TAV_CEPT.TTF"), dir.path() + "/TAV_CEPT.TTF");
-        zuduze::SetModalHook([](QDialog& d) { d.reject(); });
-        w = std::make_unique<TTY>(zuduze::ProgramFiles{dir.path().toStdString(), "zuduze"});
-        w->exitFunction = [](int) {};
-        w->Load(false);
-        for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
-    }
-    ~Window() {
-        w.reset();
-        zuduze::SetModalHook({});
-    }
-    // The emulation at 12 points.
+// The window at 12 points in the emulation, idle while it lays out, then
+// open to the board as after a connection.
+struct Window : zuduze::bench::Window {
     void Emulation(int16_t e) {
-        w->g.nextgraf = std::string("00") + static_cast<char>('0' + e) + "12";
         w->g.STprg = 0;
-        w->Repaint();
-        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        zuduze::bench::Window::Emulation(e);
         w->g.STprg = 2;
         w->g.STcon = 999;
     }
-    QTemporaryDir dir;
-    std::unique_ptr<TTY> w;
 };
 
 // The longest time between two turns of the event loop, seen by a 1 ms timer.
