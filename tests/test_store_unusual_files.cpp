@@ -104,7 +104,7 @@ private:
     bool failed_ = false;
 };
 
-class SpecialDataFile : public test::StoreDir {
+class UnusualDataFile : public test::StoreDir {
 protected:
     // Puts kind at path; a file of the two access kinds holds content.
     void Make(const std::string& path, Kind kind, const std::string& content) {
@@ -124,7 +124,7 @@ protected:
     }
 };
 
-TEST_F(SpecialDataFile, EveryStepReturnsAndKeepsThePath) {
+TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
     const std::string cfg = Path("zuduze.cfg");
     const std::string key = Path("zuduze.key");
     const std::string mem = Path("zuduze.mem");
@@ -212,7 +212,7 @@ TEST_F(SpecialDataFile, EveryStepReturnsAndKeepsThePath) {
 
 // Writing over a pipe or a directory would destroy it; the editor's save and
 // the memo window's save both go this way.
-TEST_F(SpecialDataFile, ReplacingRefusesWhatIsNotARegularFile) {
+TEST_F(UnusualDataFile, ReplacingRefusesWhatIsNotARegularFile) {
     const std::string path = Path("zuduze.key");
     for (Kind k : {Kind::Fifo, Kind::Directory}) {
         SCOPED_TRACE(Name(k));
@@ -229,9 +229,9 @@ TEST_F(SpecialDataFile, ReplacingRefusesWhatIsNotARegularFile) {
 
 // The whole program: start and exit with a pipe as key file and a
 // configuration that cannot be read.
-class SpecialFilesProgram : public test::TtyTest {};
+class UnusualFilesProgram : public test::TtyTest {};
 
-TEST_F(SpecialFilesProgram, StartAndExitLeaveThemAsTheyWere) {
+TEST_F(UnusualFilesProgram, StartAndExitLeaveThemAsTheyWere) {
     const std::string key = Dir() + "/zuduze.key";
     const std::string cfg = Dir() + "/zuduze.cfg";
     for (bool cfgIsPipe : {true, false}) {
