@@ -65,9 +65,7 @@ void Connection::Disconnect() {
 
 void Connection::Close() {
     // Shut-down, or giving up a failed attempt: nothing more is drawn.
-    decoderQueue_.clear();
-    piecePos_ = 0;
-    IPPort1.SetHeld(false);
+    DropDecoderQueue();
     IPPort1.SetConnected(false);
 }
 

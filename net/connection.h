@@ -105,6 +105,7 @@ private:
     void ToDecoder(const std::string& text);
     void FeedDecoder(bool withBudget);
     void FinishDecoderQueue();
+    void DropDecoderQueue();
     void AdaptSlice(size_t bytes, int64_t ns);
     // steps.cpp: one function per step; each is true when the tick ends.
     bool RunStep();

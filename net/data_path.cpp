@@ -61,9 +61,7 @@ void Connection::DataArrival(std::string text) {
         FeedDecoder(true);
     } catch (const std::exception&) {
         switchRemainder.clear();
-        decoderQueue_.clear();
-        piecePos_ = 0;
-        IPPort1.SetHeld(false);
+        DropDecoderQueue();
     }
 }
 
@@ -101,9 +99,7 @@ void Connection::FeedDecoder(bool withBudget) {
                         try {
                             FeedDecoder(true);
                         } catch (const std::exception&) {
-                            decoderQueue_.clear();
-                            piecePos_ = 0;
-                            IPPort1.SetHeld(false);
+                            DropDecoderQueue();
                         }
                     },
                     Qt::QueuedConnection);
@@ -149,6 +145,13 @@ void Connection::AdaptSlice(size_t bytes, int64_t ns) {
     const double wanted = static_cast<double>(bytes) * targetNs / static_cast<double>(std::max<int64_t>(ns, 1));
     const double next = (static_cast<double>(sliceBytes) + wanted) / 2;
     sliceBytes = static_cast<size_t>(std::clamp(next, static_cast<double>(kMin), static_cast<double>(kMax)));
+}
+
+// What is still queued is never written; the socket delivers again.
+void Connection::DropDecoderQueue() {
+    decoderQueue_.clear();
+    piecePos_ = 0;
+    IPPort1.SetHeld(false);
 }
 
 // Everything queued is written now, in order (the line is closing).
