@@ -7,9 +7,10 @@ namespace zuduze {
 
 void TTY::ToggleReveal() {
     cept.reveal = !cept.reveal;
+    vt.reveal = cept.reveal;
     notify.ShowStatus(cept.reveal ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.
-    if (g.emulation == 0) Invalidate();
+    Invalidate();
 }
 
 QImage TTY::PagePicture() const {

@@ -80,6 +80,7 @@ RenderResult RenderFrame(const RenderRequest& request) {
         cept.CeptWrite(mode, text);
     } else {
         Vt100 vt(host);
+        vt.reveal = request.reveal;
         vt.VtWrite(mode, text);
     }
     if (!g.fontFileBase.empty()) fonts.RemoveFont(g.fontFileBase);

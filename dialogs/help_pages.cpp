@@ -44,7 +44,7 @@ HelpSet HelpPages(int16_t helpPage) {
                             "ALT V  attiva/disattiva suono", ""}),
                      Lines({"ALT K  tasti funzione", "ALT T  invia un testo in cpe/aree",
                             "ALT M  visualizza dati memorizzati", "ALT SHIFT M  memorizza lo schermo", "",
-                            "ALT R  mostra/nasconde il testo nascosto", "ALT SHIFT F  salva la pagina come immagine",
+                            "ALT R  mostra/nasconde testo nascosto (Prestel e VT100)", "ALT SHIFT F  salva la pagina come immagine",
                             "ALT G  attiva/disattiva registrazione", ""})}};
         }
         case 5:

@@ -267,7 +267,12 @@ bool Vt100::ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const {
         pen.back = PaletteRgb(host_.G().foregroundIndex);
         return true;
     case 8:
-        pen.text = pen.back = savedBackground;
+        pen.back = savedBackground;
+        // Revealed, the text keeps its colour; one that would vanish gets the default.
+        if (!reveal)
+            pen.text = savedBackground;
+        else if (pen.text == savedBackground)
+            pen.text = PaletteRgb(host_.G().foregroundIndex);
         return true;
     default:
         return false;  // colour codes and the rest are ignored

@@ -42,6 +42,10 @@ public:
     // end of the block. Both ways must leave the same image after every block.
     void SetStepwiseDrawing(bool on) { stepwise_ = on; }
 
+    // Concealed (SGR 8) text drawn visibly; only drawing reads it, the buffers
+    // stay as received. Change it, then repaint.
+    bool reveal = false;
+
 private:
     // Colours and font style one cell is drawn with.
     struct Pen {
