@@ -14,14 +14,23 @@
 namespace zuduze {
 
 namespace {
+// Keeps the compiler from seeing a copy loop in the loop around it: GCC turns
+// such a loop back into a memmove call, which is the cost this copy avoids.
+#if defined(__GNUC__)
+#define ZZ_OPAQUE_INDEX(i) __asm__("" : "+r"(i))
+#else
+#define ZZ_OPAQUE_INDEX(i) (void)0
+#endif
+
 inline void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int pixels) {
-    // Rows are a few dozen bytes: 16-byte moves inline beat a library call per row
-    // (which is what the compiler makes of a plain loop).
+    // Rows are a few dozen bytes: 16-byte moves inline beat a library call per row.
 #if defined(__SSE2__)
     if (pixels >= 4) {
         int i = 0;
-        for (; i + 4 <= pixels; i += 4)
+        for (; i + 4 <= pixels; i += 4) {
+            ZZ_OPAQUE_INDEX(i);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        }
         // The last, partly overlapping move ends the row without a loop over the rest.
         if (i < pixels)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + pixels - 4),
@@ -29,7 +38,10 @@ inline void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, in
         return;
     }
 #endif
-    for (int i = 0; i < pixels; ++i) dst[i] = src[i];
+    for (int i = 0; i < pixels; ++i) {
+        ZZ_OPAQUE_INDEX(i);
+        dst[i] = src[i];
+    }
 }
 
 inline void InvertRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int pixels) {
