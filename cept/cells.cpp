@@ -43,7 +43,8 @@ void Cept::DrawCell(int col, int row, int code, int fg, int bg, int attr) {
 void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
     int d = 0x20;
     if (code >= 0x80) {
-        if (attr & AttrHold) d = HeldMosaic(row, col);
+        // A held mosaic shows only in mosaic mode; in text mode it would come out as a letter.
+        if ((attr & (AttrHold | AttrMosaic)) == (AttrHold | AttrMosaic)) d = HeldMosaic(row, col);
     } else if (code != 0 && (reveal || !(attr & AttrConceal))) {
         d = code;
     }
