@@ -48,13 +48,15 @@ void Cept::ApplyAttribute(int code) {
     CeptRow& row = ceptRows[s.row];
     const int letter = AttributeLetter(code);
     switch (letter) {
+    // A colour ends conceal wherever the row is rendered from, so that a row
+    // re-rendered from its start looks as it did when drawn.
     case '@': case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
         s.fg = ColourOf(letter);
-        s.attr &= ~AttrMosaic;
+        s.attr &= ~(AttrMosaic | AttrConceal);
         break;
     case 'P': case 'Q': case 'R': case 'S': case 'T': case 'U': case 'V': case 'W':
         s.fg = ColourOf(letter);
-        s.attr |= AttrMosaic;
+        s.attr = static_cast<int16_t>((s.attr | AttrMosaic) & ~AttrConceal);
         break;
     case ']':
         s.bg = s.fg;
@@ -287,11 +289,8 @@ void Cept::ColourChangeSpan(int16_t, int16_t& count) {
     const auto& cells = ceptCells[s.row];
     count = 1;
     int i = c0;
-    int limit = ceptRows[s.row].usedLength;
-    if (s.attr & AttrConceal) {
-        limit = kCols;
-        if (cells[c0].attr & AttrConceal) s.attr &= ~AttrConceal;
-    }
+    // Concealed cells after it come back: the colour ends conceal (ApplyAttribute).
+    const int limit = (s.attr & AttrConceal) ? kCols : ceptRows[s.row].usedLength;
     bool seenColour = false, inBackground = false;
     for (;;) {
         if (++i > limit) break;

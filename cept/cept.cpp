@@ -74,12 +74,15 @@ void Cept::TakeCharacter(int16_t mode, int c) {
             ++s.col;
             if (s.col < kCols) DeriveCursorAttributes(s.col);
         } else {
+            // The new code is in place before the old one's span is worked out: a
+            // removal may re-render the whole row, which must not see the old code.
+            const int16_t old = cell.code;
+            cell.code = static_cast<int16_t>(c);
             if (oldIsAttribute) {
-                count = cell.code;
+                count = old;
                 int16_t removed = -1;
                 AttributeChangeSpan(mode, count, removed);
             }
-            cell.code = static_cast<int16_t>(c);
             int16_t p = AttributePosition(c);
             if (p > 0) AttributeChangeSpan(mode, count, p);
         }
