@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kLastRow = Vt100::kRows - 1;
 constexpr int kLastCol = Vt100::kColumns - 1;
-// Longest text collected after ESC while no final letter came.
-constexpr std::size_t kMaxSequence = 16;
+// Numbers saturate instead of wrapping.
+constexpr int kHuge = 1000000;
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -23,9 +23,6 @@ Vt100::Vt100(DecoderHost& host) : host_(host) {
     vtBlankAttributes.fill('0');
     for (auto& row : vtText) row.fill(' ');
     for (auto& row : vtAttributes) row = vtBlankAttributes;
-    vtEscapeBuffer.reserve(kMaxSequence + 8);
-    vtAttribute.reserve(kMaxSequence + 8);
-    vtRun.reserve(kColumns);
     held_.reserve(256);
     heldText_.reserve(4096);
     pen_ = PlainPen();
@@ -34,15 +31,16 @@ Vt100::Vt100(DecoderHost& host) : host_(host) {
 
 void Vt100::VtReset() {
     host_.SetScreen();
-    vtRun.clear();
     vtRunStart = vtRunLength = vtCol = vtRow = 0;
     vtEscapeActive = false;
-    vtEscapeBuffer.clear();
+    sequenceLength_ = 0;
     vtCursorShown = false;
     cursorDrawn_ = false;
+    top_ = 0;
     for (auto& row : vtText) row.fill(' ');
     for (auto& row : vtAttributes) row = vtBlankAttributes;
-    vtAttribute = "0";
+    attributeText_ = "0";
+    attributeLength_ = 1;
     // The layout just set the window to its default colours; start from them.
     pen_ = PlainPen();
     vtSavedBackground = pen_.back;
@@ -54,7 +52,7 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
     if (mode == 8) {
         std::string page;
         page.reserve(kRows * kColumns);
-        for (const auto& row : vtText) page.append(row.data(), kColumns);
+        for (int r = 0; r < kRows; ++r) page.append(Text(r).data(), kColumns);
         text = std::move(page);
         return;
     }
@@ -62,21 +60,24 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
     inWrite_ = true;
     dcKnown_ = false;
     HideCursor();
-    vtRun.clear();
     vtRunLength = 0;
     vtRunStart = vtCol;
 
-    for (const char byte : text) {
-        const int code = static_cast<unsigned char>(byte) & 127;
+    const char* bytes = text.data();
+    const size_t n = text.size();
+    size_t at = 0;
+    while (at < n) {
         if (vtEscapeActive) {
-            VtEscapeChar(code);
+            VtEscapeChar(static_cast<unsigned char>(bytes[at++]) & 127);
             vtRunStart = vtCol;
             continue;
         }
+        const int code = static_cast<unsigned char>(bytes[at]) & 127;
         if (code >= 32) {
-            PutChar(static_cast<char>(code));
+            PutRun(bytes, n, at);
             continue;
         }
+        ++at;
         switch (code) {
         case 13:  // CR
             FlushRun();
@@ -117,8 +118,7 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
             continue;
         case 27:  // ESC
             FlushRun();
-            vtEscapeActive = true;
-            vtEscapeBuffer.clear();
+            StartSequence();
             break;
         default:  // other control characters are ignored
             continue;
@@ -133,19 +133,39 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
     drawing_ = true;
 }
 
-void Vt100::PutChar(char c) {
+// Printable characters from text[at] on, as far as the row or the next control
+// byte: stored and given their attribute at once, drawn later as one run.
+void Vt100::PutRun(const char* text, size_t length, size_t& at) {
     if (vtCol >= kColumns) {
         FlushRun();
         vtCol = 0;
         LineFeed();
         vtRunStart = vtCol;
     }
-    vtRun.push_back(c);
-    ++vtRunLength;
-    vtText[vtRow][vtCol] = c;
-    if (vtAttribute.empty()) vtAttribute = "0";
-    SetAttributeCell(vtRow, vtCol, vtAttribute[0]);
-    ++vtCol;
+    const size_t room = std::min<size_t>(static_cast<size_t>(kColumns - vtCol), length - at);
+    char* cells = Text(vtRow).data() + vtCol;
+    const char* from = text + at;
+    size_t k = 0;
+    for (; k < room; ++k) {
+        const char c = static_cast<char>(from[k] & 127);
+        if (c < 32) break;
+        cells[k] = c;
+    }
+    if (attributeLength_ == 0) {
+        attributeText_ = "0";
+        attributeLength_ = 1;
+    }
+    const char a = attributeText_[0];
+    char* attrs = Attributes(vtRow).data() + vtCol;
+    for (size_t i = 0; i < k; ++i) {
+        if (attrs[i] == a) continue;
+        KeepAttributesForRepaint();
+        std::fill(attrs + i, attrs + k, a);
+        break;
+    }
+    at += k;
+    vtCol += static_cast<int>(k);
+    vtRunLength += static_cast<int>(k);
 }
 
 void Vt100::LineFeed() {
@@ -156,51 +176,62 @@ void Vt100::LineFeed() {
     }
 }
 
+void Vt100::StartSequence() {
+    vtEscapeActive = true;
+    // Read into the buffer the attribute text does not point into.
+    collecting_ = attributeText_ >= sequence_[0] && attributeText_ < sequence_[0] + sizeof sequence_[0] ? 1 : 0;
+    sequenceLength_ = 0;
+    paramCount_ = 0;
+    paramValue_ = 0;
+    inDigits_ = true;
+    paramStart_ = 1;
+}
+
 void Vt100::VtEscapeChar(int code) {
     const char c = static_cast<char>(code);
-    if (vtEscapeBuffer.empty() && c != '[') {
+    if (sequenceLength_ == 0 && c != '[') {
         vtEscapeActive = false;  // not a control sequence: the character is dropped
         return;
     }
-    vtEscapeBuffer.push_back(c);
+    char* seq = sequence_[collecting_];
+    seq[sequenceLength_++] = c;
+    if (sequenceLength_ == 1) return;  // the "["
     if (!IsLetter(c)) {
-        if (vtEscapeBuffer.size() > kMaxSequence) {
+        if (sequenceLength_ > kMaxSequence) {
             vtEscapeActive = false;
-            vtEscapeBuffer.clear();
+            sequenceLength_ = 0;
+            return;
+        }
+        if (c == ';') {
+            params_[paramCount_] = paramValue_;
+            paramStarts_[paramCount_] = static_cast<uint8_t>(paramStart_);
+            ++paramCount_;
+            paramValue_ = 0;
+            inDigits_ = true;
+            paramStart_ = sequenceLength_;
+        } else if (inDigits_ && c >= '0' && c <= '9') {
+            paramValue_ = paramValue_ >= kHuge / 10 ? kHuge : paramValue_ * 10 + (c - '0');
+        } else {
+            inDigits_ = false;  // only the digits at the start of a parameter count
         }
         return;
     }
-    ActOnSequence(c, std::string_view(vtEscapeBuffer).substr(1));
+    // The final letter closes the last parameter, whose text keeps the letter.
+    params_[paramCount_] = paramValue_;
+    paramStarts_[paramCount_] = static_cast<uint8_t>(paramStart_);
+    ++paramCount_;
     vtEscapeActive = false;
-    vtEscapeBuffer.clear();
+    ActOnSequence(c);
+    sequenceLength_ = 0;
 }
 
-std::string_view Vt100::NextParam(std::string_view& rest) {
-    const auto semicolon = rest.find(';');
-    std::string_view param = rest.substr(0, semicolon);
-    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
-    return param;
-}
-
-int Vt100::LeadingNumber(std::string_view text) {
-    // Only the digits at the start count; huge numbers saturate instead of wrapping.
-    constexpr int kHuge = 1000000;
-    int n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') break;
-        n = n >= kHuge / 10 ? kHuge : n * 10 + (c - '0');
-    }
-    return n;
-}
-
-void Vt100::ActOnSequence(char final, std::string_view params) {
-    std::string_view rest = params;
+void Vt100::ActOnSequence(char final) {
+    const int first = params_[0];
     switch (final) {
     case 'H':
     case 'f': {
-        const int row = LeadingNumber(NextParam(rest));
-        const int col = LeadingNumber(rest);
-        vtRow = std::clamp(row - 1, 0, kLastRow);
+        const int col = paramCount_ > 1 ? params_[1] : 0;
+        vtRow = std::clamp(first - 1, 0, kLastRow);
         vtCol = std::clamp(col - 1, 0, kLastCol);
         break;
     }
@@ -208,8 +239,7 @@ void Vt100::ActOnSequence(char final, std::string_view params) {
     case 'B':
     case 'C':
     case 'D': {
-        int n = LeadingNumber(NextParam(rest));
-        if (n == 0) n = 1;
+        const int n = first == 0 ? 1 : first;
         if (final == 'A') vtRow = std::max(vtRow - n, 0);
         if (final == 'B') vtRow = std::min(vtRow + n, kLastRow);
         if (final == 'C') vtCol = std::min(vtCol + n, kLastCol);
@@ -217,7 +247,7 @@ void Vt100::ActOnSequence(char final, std::string_view params) {
         break;
     }
     case 'K':
-        switch (LeadingNumber(params)) {
+        switch (first) {
         case 0: EraseToEndOfRow(); break;
         case 1: EraseStartOfRow(); break;
         case 2: EraseRow(); break;
@@ -225,17 +255,24 @@ void Vt100::ActOnSequence(char final, std::string_view params) {
         }
         break;
     case 'J':
-        switch (LeadingNumber(params)) {
+        switch (first) {
         case 0: EraseBelow(); break;
         case 1: EraseAbove(); break;
         case 2: ClearScreen(); break;
         default: break;
         }
         break;
-    case 'm':
-        // The last parameter still carries the "m"; it is what the cells store.
-        while (!rest.empty()) VtSetAttribute(NextParam(rest));
+    case 'm': {
+        // Each parameter in turn; the text of the last one still carries the "m",
+        // and that text is what the cells store.
+        const char* seq = sequence_[collecting_];
+        for (int i = 0; i < paramCount_; ++i) {
+            const int from = paramStarts_[i];
+            const int to = i + 1 < paramCount_ ? paramStarts_[i + 1] - 1 : sequenceLength_;
+            VtSetAttribute(params_[i], seq + from, to - from);
+        }
         break;
+    }
     default:
         break;
     }
@@ -279,8 +316,7 @@ bool Vt100::ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const {
     }
 }
 
-void Vt100::VtSetAttribute(std::string_view parameter) {
-    const int number = LeadingNumber(parameter);
+void Vt100::VtSetAttribute(int number, const char* text, int length) {
     if (!ApplyAttribute(number, pen_, vtSavedBackground)) return;
     if (number == 0) {
         appliedCount_ = 0;
@@ -291,22 +327,18 @@ void Vt100::VtSetAttribute(std::string_view parameter) {
         *end = code;
         appliedCount_ = static_cast<int>(end - applied_.begin()) + 1;
     }
-    vtAttribute.assign(parameter);
-}
-
-void Vt100::SetAttributeCell(int row, int col, char a) {
-    if (vtAttributes[row][col] == a) return;
-    KeepAttributesForRepaint();
-    vtAttributes[row][col] = a;
+    // The text stays where its sequence was read; the next sequence uses the other buffer.
+    attributeText_ = text;
+    attributeLength_ = length;
 }
 
 void Vt100::BlankCells(int row, int firstCol, int lastCol) {
-    auto& attrs = vtAttributes[row];
+    auto& attrs = Attributes(row);
     if (std::any_of(attrs.begin() + firstCol, attrs.begin() + lastCol + 1, [](char a) { return a != '0'; })) {
         KeepAttributesForRepaint();
         std::fill(attrs.begin() + firstCol, attrs.begin() + lastCol + 1, '0');
     }
-    std::fill(vtText[row].begin() + firstCol, vtText[row].begin() + lastCol + 1, ' ');
+    std::fill(Text(row).begin() + firstCol, Text(row).begin() + lastCol + 1, ' ');
 }
 
 void Vt100::KeepAttributesForRepaint() {
@@ -352,21 +384,21 @@ void Vt100::EraseAbove() {
 }
 
 void Vt100::ClearScreen() {
-    VtSetAttribute("0");
+    VtSetAttribute(0, "0", 1);
     // Every cell is drawn again, so a repaint held back by a scroll is not needed.
     DropHeld();
     for (int r = 0; r < kRows; ++r) {
-        vtText[r].fill(' ');
-        vtAttributes[r] = vtBlankAttributes;
+        Text(r).fill(' ');
+        Attributes(r) = vtBlankAttributes;
         DrawText(r, 0, kSpaces, kColumns);
     }
 }
 
 void Vt100::VtScrollUp() {
-    std::move(vtText.begin() + 1, vtText.end(), vtText.begin());
-    std::move(vtAttributes.begin() + 1, vtAttributes.end(), vtAttributes.begin());
-    vtText[kLastRow].fill(' ');
-    vtAttributes[kLastRow] = vtBlankAttributes;
+    // The ring turns: the old top row comes back blank at the bottom.
+    top_ = top_ == kLastRow ? 0 : top_ + 1;
+    Text(kLastRow).fill(' ');
+    Attributes(kLastRow) = vtBlankAttributes;
     VtRepaint();
 }
 

@@ -16,8 +16,7 @@ constexpr std::size_t kMaxHeld = 4096;
 bool Vt100::CanDraw() const { return drawing_ && !host_.IsMinimized(); }
 
 void Vt100::FlushRun() {
-    if (vtRunLength != 0) DrawText(vtRow, vtRunStart, vtRun.data(), vtRunLength);
-    vtRun.clear();
+    if (vtRunLength != 0) DrawText(vtRow, vtRunStart, Text(vtRow).data() + vtRunStart, vtRunLength);
     vtRunLength = 0;
 }
 
@@ -142,14 +141,15 @@ void Vt100::PaintScreen(const Grid& attributes) {
     QRgb saved = walk.back;
     char walkAttribute = '0';
     for (int r = 0; r < kRows; ++r) {
-        const auto& attrs = attributes[r];
+        const auto& attrs = attributes[Physical(r)];
+        const char* text = Text(r).data();
         if (attrs == vtBlankAttributes) {
             // A plain row is plain, whatever the row before it left in force.
             if (walkAttribute != '0') {
                 ApplyAttribute(0, walk, saved);
                 walkAttribute = '0';
             }
-            TextNow(walk, r, 0, vtText[r].data(), kColumns);
+            TextNow(walk, r, 0, text, kColumns);
             continue;
         }
         // Cell by cell, as each cell's attribute character applies; cells that end up
@@ -158,15 +158,16 @@ void Vt100::PaintScreen(const Grid& attributes) {
         Pen runPen = walk;
         for (int c = 0; c < kColumns; ++c) {
             const char a = attrs[c];
-            if (a != walkAttribute && ApplyAttribute(LeadingNumber(std::string_view(&a, 1)), walk, saved))
+            // The character's leading number: a digit, or 0 for "m" and the like.
+            if (a != walkAttribute && ApplyAttribute(a >= '0' && a <= '9' ? a - '0' : 0, walk, saved))
                 walkAttribute = a;
             if (!(walk == runPen)) {
-                TextNow(runPen, r, start, vtText[r].data() + start, c - start);
+                TextNow(runPen, r, start, text + start, c - start);
                 start = c;
                 runPen = walk;
             }
         }
-        TextNow(runPen, r, start, vtText[r].data() + start, kColumns - start);
+        TextNow(runPen, r, start, text + start, kColumns - start);
     }
 }
 
