@@ -36,8 +36,7 @@ Cept::CellTarget Cept::Target() {
 }
 
 void Cept::DrawCell(int col, int row, int code, int fg, int bg, int attr) {
-    const CellTarget t = Target();
-    if (t.dc) DrawCell(t, col, row, code, fg, bg, attr);
+    if (target_.dc) DrawCell(target_, col, row, code, fg, bg, attr);
 }
 
 void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
@@ -56,8 +55,7 @@ void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int
         textColourCache = static_cast<int16_t>(fg);
     }
     SetBackColour(dc, bg);
-    const char glyph = static_cast<char>(d);
-    dc.TextOut((col - 1) * t.cellWidth, (row - 1) * t.cellHeight + t.screenTop, &glyph, 1);
+    dc.CellOut((col - 1) * t.cellWidth, (row - 1) * t.cellHeight + t.screenTop, col - 1, row - 1, static_cast<char>(d));
 }
 
 int Cept::HeldMosaic(int row, int col) const {

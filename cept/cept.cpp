@@ -14,6 +14,9 @@ Cept::Cept(DecoderHost& host) : host_(host) {
 void Cept::CeptWrite(int16_t& mode, std::string& text) {
     CeptState& s = ceptState;
     host_.SetTimer1(false);
+    // Nothing in one call changes where cells go or whether the window is minimised.
+    g_ = &host_.G();
+    target_ = Target();
 
     if (mode == 8 && !text.empty()) {
         text = PageText(1);
@@ -34,8 +37,12 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
         pendingInput += text;
         if (mode == 0 && (s.modeFlags & CursorVisible)) SetCursorPhase(0);
 
-        while (pendingPos < pendingInput.size())
-            TakeCharacter(mode, static_cast<unsigned char>(pendingInput[pendingPos++]));
+        const char* input = pendingInput.data();
+        const size_t n = pendingInput.size();
+        while (pendingPos < n) {
+            const int c = static_cast<unsigned char>(input[pendingPos++]);
+            if (!TakeDisplayable(mode, c)) TakeCharacter(mode, c);
+        }
         pendingInput.clear();  // keeps its capacity for the next block
         pendingPos = 0;
 
@@ -52,6 +59,34 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
     }
 
     if ((s.modeFlags & CursorVisible) || s.flashCount != 0) host_.SetTimer1(true);
+    target_ = CellTarget{};
+}
+
+// The common case on its own: a displayable character over a cell that holds
+// no attribute, which re-renders that one cell. False when it is another case.
+bool Cept::TakeDisplayable(int16_t mode, int c) {
+    CeptState& s = ceptState;
+    if (c < 0x20 || c >= 0x80 || s.escPending == 1) return false;
+    const int r = s.row, col = s.col;
+    CeptCell& cell = ceptCells[r][col];
+    if (cell.code >= 0x80 && AttributePosition(cell.code) > 0) return false;
+    cell.code = static_cast<int16_t>(c == 0x5F ? 0x23 : c);  // the "#" key arrives as "_"
+    if (mode == 0 && target_.dc && ceptRows[r - 1].doubleHeight < 1)
+        DrawCell(target_, col, r, cell.code, s.fg, s.bg, s.attr);
+    cell.fgPlus1 = static_cast<int16_t>(s.fg + 1);
+    cell.bgPlus1 = static_cast<int16_t>(s.bg + 1);
+    cell.attr = s.attr;
+    CeptRow& row = ceptRows[r];
+    if (row.usedLength < col) row.usedLength = static_cast<int16_t>(col);
+    if (col < kCols) {
+        s.col = static_cast<int16_t>(col + 1);
+    } else {
+        // The page never scrolls: past row 24 writing goes on at the top.
+        s.col = 1;
+        s.row = r >= kRows ? 1 : r + 1;
+        DeriveCursorAttributes(s.col);
+    }
+    return true;
 }
 
 void Cept::TakeCharacter(int16_t mode, int c) {

@@ -449,6 +449,19 @@ void ImageDc::TextOut(int x, int y, const char* text, int length) {
     }
 }
 
+void ImageDc::CellOut(int x, int y, int col, int row, char byte) {
+    // The caller's cell is trusted only where it is the grid's: one multiply each way.
+    if (deferred_ && bkMode_ == OPAQUE && static_cast<unsigned>(col) < static_cast<unsigned>(cols_) &&
+        static_cast<unsigned>(row) < static_cast<unsigned>(rows_) && x == col * cellWidth_ &&
+        y == gridTop_ + row * cellHeight_) {
+        cells_[static_cast<size_t>(row) * cols_ + col] =
+            static_cast<uint32_t>(CurrentSet()) << 16 | static_cast<unsigned char>(byte);
+        Touch(row, col, col);
+        return;
+    }
+    TextOut(x, y, &byte, 1);
+}
+
 void ImageDc::PatBlt(int x, int y, int width, int height, uint32_t rop) {
     if (rop != DSTINVERT) return;
     auto invert = [this](const QRect& logical) {
