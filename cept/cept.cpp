@@ -62,33 +62,6 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
     target_ = CellTarget{};
 }
 
-// The common case on its own: a displayable character over a cell that holds
-// no attribute, which re-renders that one cell. False when it is another case.
-bool Cept::TakeDisplayable(int16_t mode, int c) {
-    CeptState& s = ceptState;
-    if (c < 0x20 || c >= 0x80 || s.escPending == 1) return false;
-    const int r = s.row, col = s.col;
-    CeptCell& cell = ceptCells[r][col];
-    if (cell.code >= 0x80 && AttributePosition(cell.code) > 0) return false;
-    cell.code = static_cast<int16_t>(c == 0x5F ? 0x23 : c);  // the "#" key arrives as "_"
-    if (mode == 0 && target_.dc && ceptRows[r - 1].doubleHeight < 1)
-        DrawCell(target_, col, r, cell.code, s.fg, s.bg, s.attr);
-    cell.fgPlus1 = static_cast<int16_t>(s.fg + 1);
-    cell.bgPlus1 = static_cast<int16_t>(s.bg + 1);
-    cell.attr = s.attr;
-    CeptRow& row = ceptRows[r];
-    if (row.usedLength < col) row.usedLength = static_cast<int16_t>(col);
-    if (col < kCols) {
-        s.col = static_cast<int16_t>(col + 1);
-    } else {
-        // The page never scrolls: past row 24 writing goes on at the top.
-        s.col = 1;
-        s.row = r >= kRows ? 1 : r + 1;
-        DeriveCursorAttributes(s.col);
-    }
-    return true;
-}
-
 void Cept::TakeCharacter(int16_t mode, int c) {
     CeptState& s = ceptState;
     if (c < 0x20) {

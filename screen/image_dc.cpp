@@ -275,21 +275,9 @@ int ImageDc::RowAt(int y) const {
     return r < rows_ ? r : -1;
 }
 
-void ImageDc::Touch(int row, int first, int last) {
-    Span& s = dirty_[row];
-    if (s.last < s.first) {
-        s.first = static_cast<int16_t>(first);
-        s.last = static_cast<int16_t>(last);
-    } else {
-        s.first = static_cast<int16_t>(std::min<int>(s.first, first));
-        s.last = static_cast<int16_t>(std::max<int>(s.last, last));
-    }
-    dirtyTop_ = std::min(dirtyTop_, row);
-    dirtyBottom_ = std::max(dirtyBottom_, row);
-    if (!pendingSignalled_) {
-        pendingSignalled_ = true;
-        if (onPending) onPending();
-    }
+void ImageDc::SignalPending() {
+    pendingSignalled_ = true;
+    if (onPending) onPending();
 }
 
 QRect ImageDc::Device(const QRect& r) const {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QRect>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -110,7 +111,15 @@ private:
     // The grid cell of a logical point, or -1 when the point is not a cell's corner.
     int ColumnAt(int x) const { return x >= 0 && x < static_cast<int>(colAt_.size()) ? colAt_[x] : -1; }
     int RowAt(int y) const;
-    void Touch(int row, int first, int last);
+    void Touch(int row, int first, int last) {
+        Span& s = dirty_[row];
+        s.first = static_cast<int16_t>(std::min<int>(s.first, first));
+        s.last = static_cast<int16_t>(std::max<int>(s.last, last));
+        dirtyTop_ = std::min(dirtyTop_, row);
+        dirtyBottom_ = std::max(dirtyBottom_, row);
+        if (!pendingSignalled_) SignalPending();
+    }
+    void SignalPending();
     void DrawRecord(int col, int row, uint32_t record);
     void DrawDirect(const QRect& logical, const std::function<void(const QRect&)>& draw);
     void MarkRaw(const QRect& logical);
@@ -148,7 +157,7 @@ private:
     std::vector<uint32_t> cells_, drawn_;
     std::vector<int16_t> colAt_;
     struct Span {
-        int16_t first = 0, last = -1;
+        int16_t first = INT16_MAX, last = -1;  // empty: any cell widens it by min and max alone
     };
     std::vector<Span> dirty_;
     int dirtyTop_ = 0, dirtyBottom_ = -1;
