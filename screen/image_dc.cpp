@@ -44,6 +44,25 @@ inline void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, in
     }
 }
 
+// Cell records for a run of bytes: the byte in the low bits, the glyph set above.
+inline void StoreRecords(uint32_t* dst, const char* text, int n, uint32_t set) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: whole rows of text are rewritten after every scroll.
+    const __m128i zero = _mm_setzero_si128(), bits = _mm_set1_epi32(static_cast<int>(set));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        auto* d = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(d, _mm_or_si128(_mm_unpacklo_epi16(lo, zero), bits));
+        _mm_storeu_si128(d + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, zero), bits));
+        _mm_storeu_si128(d + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, zero), bits));
+        _mm_storeu_si128(d + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, zero), bits));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = set | static_cast<unsigned char>(text[i]);
+}
+
 inline void InvertRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int pixels) {
     for (int i = 0; i < pixels; ++i) dst[i] = src[i] ^ 0x00FFFFFFu;
 }
@@ -392,8 +411,7 @@ void ImageDc::TextOut(int x, int y, const char* text, int length) {
     if (deferred_ && row >= 0 && col >= 0 && bkMode_ == OPAQUE) {
         const uint32_t set = static_cast<uint32_t>(CurrentSet()) << 16;
         const int n = std::min(length, cols_ - col);  // cells past the grid are off the image
-        uint32_t* cell = cells_.data() + static_cast<size_t>(row) * cols_ + col;
-        for (int i = 0; i < n; ++i) cell[i] = set | static_cast<unsigned char>(text[i]);
+        StoreRecords(cells_.data() + static_cast<size_t>(row) * cols_ + col, text, n, set);
         Touch(row, col, col + n - 1);
         return;
     }
