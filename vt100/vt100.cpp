@@ -56,6 +56,7 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
         text = std::move(page);
         return;
     }
+    Settle();
     drawing_ = mode != 1;
     inWrite_ = true;
     dcKnown_ = false;
@@ -68,7 +69,7 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
     size_t at = 0;
     while (at < n) {
         if (vtEscapeActive) {
-            VtEscapeChar(static_cast<unsigned char>(bytes[at++]) & 127);
+            ReadSequence(bytes, n, at);
             vtRunStart = vtCol;
             continue;
         }
@@ -114,7 +115,7 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
             }
             break;
         case 7:  // BEL
-            if (host_.G().soundOn != 0) host_.Beep();
+            if (g_->soundOn != 0) host_.Beep();
             continue;
         case 27:  // ESC
             FlushRun();
@@ -185,6 +186,11 @@ void Vt100::StartSequence() {
     paramValue_ = 0;
     inDigits_ = true;
     paramStart_ = 1;
+}
+
+// The bytes of a sequence in one go, up to its end or the end of the text.
+void Vt100::ReadSequence(const char* text, size_t length, size_t& at) {
+    while (at < length && vtEscapeActive) VtEscapeChar(static_cast<unsigned char>(text[at++]) & 127);
 }
 
 void Vt100::VtEscapeChar(int code) {

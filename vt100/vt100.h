@@ -70,6 +70,7 @@ private:
     void PutRun(const char* text, size_t length, size_t& at);
     void LineFeed();
     void VtEscapeChar(int code);
+    void ReadSequence(const char* text, size_t length, size_t& at);
     void StartSequence();
     void ActOnSequence(char final);
     void VtSetAttribute(int number, const char* text, int length);
@@ -92,7 +93,9 @@ private:
     const std::array<char, kColumns>& Attributes(int row) const { return vtAttributes[Physical(row)]; }
 
     // Drawing.
-    bool CanDraw() const;
+    // Settles the device context, the settings and the window state for a call.
+    void Settle();
+    bool CanDraw() const { return drawing_ && !minimized_; }
     void FlushRun();
     void ShowCursor();
     void HideCursor();
@@ -106,6 +109,9 @@ private:
     void DropHeld();
 
     DecoderHost& host_;
+    Gdi* dc_ = nullptr;
+    const Globals* g_ = nullptr;
+    bool minimized_ = false;
 
     // The decoder state.
     int vtRow = 0;

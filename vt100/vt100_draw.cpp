@@ -13,7 +13,12 @@ namespace {
 constexpr std::size_t kMaxHeld = 4096;
 }  // namespace
 
-bool Vt100::CanDraw() const { return drawing_ && !host_.IsMinimized(); }
+void Vt100::Settle() {
+    g_ = &host_.G();
+    minimized_ = host_.IsMinimized();
+    // No device context is asked for while minimised; nothing is drawn then.
+    dc_ = minimized_ ? nullptr : &host_.Dc();
+}
 
 void Vt100::FlushRun() {
     if (vtRunLength != 0) DrawText(vtRow, vtRunStart, Text(vtRow).data() + vtRunStart, vtRunLength);
@@ -21,14 +26,14 @@ void Vt100::FlushRun() {
 }
 
 void Vt100::ShowCursor() {
-    if (vtCursorShown || host_.G().STprg != 2) return;
+    if (vtCursorShown || g_->STprg != 2) return;
     if (CanDraw()) {
         DrawHeld();
-        const Globals& g = host_.G();
+        const Globals& g = *g_;
         // After the 80th character the cursor waits on the last column, as on a terminal.
         cursorRow_ = vtRow;
         cursorCol_ = std::min(vtCol, kColumns - 1);
-        host_.Dc().PatBlt(cursorCol_ * g.cellWidth, cursorRow_ * g.cellHeight + g.screenTop, g.cellWidth,
+        dc_->PatBlt(cursorCol_ * g.cellWidth, cursorRow_ * g.cellHeight + g.screenTop, g.cellWidth,
                           g.cellHeight, DSTINVERT);
         cursorDrawn_ = true;
     }
@@ -38,10 +43,10 @@ void Vt100::ShowCursor() {
 void Vt100::HideCursor() {
     if (!vtCursorShown) return;
     // An inverted cell on the image is undone even by a block that draws nothing else.
-    if (cursorDrawn_ && !host_.IsMinimized()) {
+    if (cursorDrawn_ && !minimized_) {
         DrawHeld();
-        const Globals& g = host_.G();
-        host_.Dc().PatBlt(cursorCol_ * g.cellWidth, cursorRow_ * g.cellHeight + g.screenTop, g.cellWidth,
+        const Globals& g = *g_;
+        dc_->PatBlt(cursorCol_ * g.cellWidth, cursorRow_ * g.cellHeight + g.screenTop, g.cellWidth,
                           g.cellHeight, DSTINVERT);
     }
     cursorDrawn_ = false;
@@ -84,8 +89,8 @@ void Vt100::TextNow(const Pen& pen, int row, int col, const char* text, int leng
     length = std::min(length, kColumns - col);
     if (length <= 0) return;
     UsePen(pen);
-    const Globals& g = host_.G();
-    host_.Dc().TextOut(col * g.cellWidth, row * g.cellHeight + g.screenTop, text, length);
+    const Globals& g = *g_;
+    dc_->TextOut(col * g.cellWidth, row * g.cellHeight + g.screenTop, text, length);
 }
 
 void Vt100::FillNow(const Pen& pen, int row, int col, int rows, int cols) {
@@ -94,13 +99,13 @@ void Vt100::FillNow(const Pen& pen, int row, int col, int rows, int cols) {
     cols = std::min(cols, kColumns - col);
     if (rows <= 0 || cols <= 0) return;
     UsePen(pen);
-    const Globals& g = host_.G();
-    host_.Dc().FillRect(col * g.cellWidth, row * g.cellHeight + g.screenTop, cols * g.cellWidth,
+    const Globals& g = *g_;
+    dc_->FillRect(col * g.cellWidth, row * g.cellHeight + g.screenTop, cols * g.cellWidth,
                         rows * g.cellHeight);
 }
 
 void Vt100::UsePen(const Pen& pen) {
-    Gdi& dc = host_.Dc();
+    Gdi& dc = *dc_;
     if (!dcKnown_) {
         // Another decoder or the window may have used the context since our last call.
         dc.SetBkMode(OPAQUE);
@@ -118,6 +123,7 @@ void Vt100::UsePen(const Pen& pen) {
 }
 
 void Vt100::VtRepaint() {
+    if (!inWrite_) Settle();
     if (!CanDraw()) return;
     if (!inWrite_) dcKnown_ = false;
     const bool shown = vtCursorShown;
