@@ -185,6 +185,7 @@ void ImageDc::SetBkColor(QRgb colour) {
 }
 
 void ImageDc::ResetGlyphs() {
+    setMemo_.fill(SetMemo{});
     sets_.clear();
     std::fill(setOf_.begin(), setOf_.end(), -1);
     glyphPool_.clear();
@@ -226,7 +227,12 @@ int ImageDc::SetFor(QRgb fg, QRgb bg, int style) {
 }
 
 int ImageDc::CurrentSet() {
-    if (currentSet_ < 0) currentSet_ = SetFor(fg_, bg_, (bold_ ? 1 : 0) | (underline_ ? 2 : 0));
+    if (currentSet_ >= 0) return currentSet_;
+    // Decoders switch among a few pens: most look-ups end in the memo.
+    const int style = (bold_ ? 1 : 0) | (underline_ ? 2 : 0);
+    SetMemo& m = setMemo_[(fg_ * 7 ^ bg_ * 13 ^ static_cast<QRgb>(style)) & 15];
+    if (m.style != style || m.fg != fg_ || m.bg != bg_) m = SetMemo{fg_, bg_, style, SetFor(fg_, bg_, style)};
+    currentSet_ = m.set;
     return currentSet_;
 }
 
@@ -285,13 +291,8 @@ void ImageDc::Regrid() {
     dirtyBottom_ = -1;
     colAt_.assign(static_cast<size_t>(width_), -1);
     for (int c = 0; c < cols_; ++c) colAt_[static_cast<size_t>(c) * cellWidth_] = static_cast<int16_t>(c);
-}
-
-int ImageDc::RowAt(int y) const {
-    const int d = y - gridTop_;
-    if (d < 0 || d % cellHeight_ != 0) return -1;
-    const int r = d / cellHeight_;
-    return r < rows_ ? r : -1;
+    rowAt_.assign(static_cast<size_t>(height_), -1);
+    for (int r = 0; r < rows_; ++r) rowAt_[static_cast<size_t>(gridTop_ + r * cellHeight_)] = static_cast<int16_t>(r);
 }
 
 void ImageDc::SignalPending() {

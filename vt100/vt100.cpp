@@ -25,6 +25,7 @@ Vt100::Vt100(DecoderHost& host) : host_(host) {
     for (auto& row : vtAttributes) row = vtBlankAttributes;
     held_.reserve(256);
     heldText_.reserve(4096);
+    SettlePlainPen();
     pen_ = PlainPen();
     vtSavedBackground = pen_.back;
 }
@@ -42,6 +43,7 @@ void Vt100::VtReset() {
     attributeText_ = "0";
     attributeLength_ = 1;
     // The layout just set the window to its default colours; start from them.
+    SettlePlainPen();
     pen_ = PlainPen();
     vtSavedBackground = pen_.back;
     appliedCount_ = 0;
@@ -188,47 +190,57 @@ void Vt100::StartSequence() {
     paramStart_ = 1;
 }
 
-// The bytes of a sequence in one go, up to its end or the end of the text.
+// The bytes of a sequence in one go, up to its end or the end of the text:
+// each parameter's leading number is counted as its digits come.
 void Vt100::ReadSequence(const char* text, size_t length, size_t& at) {
-    while (at < length && vtEscapeActive) VtEscapeChar(static_cast<unsigned char>(text[at++]) & 127);
-}
-
-void Vt100::VtEscapeChar(int code) {
-    const char c = static_cast<char>(code);
-    if (sequenceLength_ == 0 && c != '[') {
-        vtEscapeActive = false;  // not a control sequence: the character is dropped
-        return;
-    }
     char* seq = sequence_[collecting_];
-    seq[sequenceLength_++] = c;
-    if (sequenceLength_ == 1) return;  // the "["
-    if (!IsLetter(c)) {
-        if (sequenceLength_ > kMaxSequence) {
+    int len = sequenceLength_, count = paramCount_, value = paramValue_, start = paramStart_;
+    bool digits = inDigits_;
+    while (at < length) {
+        const char c = static_cast<char>(text[at++] & 127);
+        if (len == 0) {
+            if (c != '[') {
+                vtEscapeActive = false;  // not a control sequence: the character is dropped
+                break;
+            }
+            seq[len++] = c;
+            continue;
+        }
+        seq[len++] = c;
+        if (c >= '0' && c <= '9') {
+            if (digits) value = value >= kHuge / 10 ? kHuge : value * 10 + (c - '0');
+        } else if (c == ';') {
+            params_[count] = value;
+            paramStarts_[count] = static_cast<uint8_t>(start);
+            ++count;
+            value = 0;
+            digits = true;
+            start = len;
+        } else if (IsLetter(c)) {
+            // The final letter closes the last parameter, whose text keeps the letter.
+            params_[count] = value;
+            paramStarts_[count] = static_cast<uint8_t>(start);
+            paramCount_ = count + 1;
+            sequenceLength_ = len;
             vtEscapeActive = false;
+            ActOnSequence(c);
             sequenceLength_ = 0;
             return;
-        }
-        if (c == ';') {
-            params_[paramCount_] = paramValue_;
-            paramStarts_[paramCount_] = static_cast<uint8_t>(paramStart_);
-            ++paramCount_;
-            paramValue_ = 0;
-            inDigits_ = true;
-            paramStart_ = sequenceLength_;
-        } else if (inDigits_ && c >= '0' && c <= '9') {
-            paramValue_ = paramValue_ >= kHuge / 10 ? kHuge : paramValue_ * 10 + (c - '0');
         } else {
-            inDigits_ = false;  // only the digits at the start of a parameter count
+            digits = false;  // only the digits at the start of a parameter count
         }
-        return;
+        if (len > kMaxSequence) {
+            // Too long without a final letter: abandoned, its characters unseen.
+            vtEscapeActive = false;
+            len = 0;
+            break;
+        }
     }
-    // The final letter closes the last parameter, whose text keeps the letter.
-    params_[paramCount_] = paramValue_;
-    paramStarts_[paramCount_] = static_cast<uint8_t>(paramStart_);
-    ++paramCount_;
-    vtEscapeActive = false;
-    ActOnSequence(c);
-    sequenceLength_ = 0;
+    sequenceLength_ = len;
+    paramCount_ = count;
+    paramValue_ = value;
+    paramStart_ = start;
+    inDigits_ = digits;
 }
 
 void Vt100::ActOnSequence(char final) {
@@ -284,9 +296,9 @@ void Vt100::ActOnSequence(char final) {
     }
 }
 
-Vt100::Pen Vt100::PlainPen() const {
+void Vt100::SettlePlainPen() {
     const Globals& g = host_.G();
-    return Pen{PaletteRgb(g.foregroundIndex), PaletteRgb(g.backgroundIndex), false, false};
+    plain_ = Pen{PaletteRgb(g.foregroundIndex), PaletteRgb(g.backgroundIndex), false, false};
 }
 
 bool Vt100::ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const {
@@ -307,7 +319,7 @@ bool Vt100::ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const {
     case 7:
         // Inverse from the saved background: the current one may already be inverted.
         pen.text = savedBackground;
-        pen.back = PaletteRgb(host_.G().foregroundIndex);
+        pen.back = plain_.text;
         return true;
     case 8:
         pen.back = savedBackground;
@@ -315,7 +327,7 @@ bool Vt100::ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const {
         if (!reveal)
             pen.text = savedBackground;
         else if (pen.text == savedBackground)
-            pen.text = PaletteRgb(host_.G().foregroundIndex);
+            pen.text = plain_.text;
         return true;
     default:
         return false;  // colour codes and the rest are ignored

@@ -69,13 +69,14 @@ private:
     // Parsing and buffers.
     void PutRun(const char* text, size_t length, size_t& at);
     void LineFeed();
-    void VtEscapeChar(int code);
     void ReadSequence(const char* text, size_t length, size_t& at);
     void StartSequence();
     void ActOnSequence(char final);
     void VtSetAttribute(int number, const char* text, int length);
     bool ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const;
-    Pen PlainPen() const;
+    // The default colours, settled with the host for each call.
+    Pen PlainPen() const { return plain_; }
+    void SettlePlainPen();
     void ClearScreen();
     void VtScrollUp();
     void EraseToEndOfRow();
@@ -112,6 +113,7 @@ private:
     Gdi* dc_ = nullptr;
     const Globals* g_ = nullptr;
     bool minimized_ = false;
+    Pen plain_;
 
     // The decoder state.
     int vtRow = 0;

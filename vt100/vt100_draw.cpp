@@ -18,6 +18,7 @@ void Vt100::Settle() {
     minimized_ = host_.IsMinimized();
     // No device context is asked for while minimised; nothing is drawn then.
     dc_ = minimized_ ? nullptr : &host_.Dc();
+    SettlePlainPen();
 }
 
 void Vt100::FlushRun() {
