@@ -43,6 +43,7 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
             const int c = static_cast<unsigned char>(input[pendingPos++]);
             if (!TakeDisplayable(mode, c)) TakeCharacter(mode, c);
         }
+        FlushCells();
         pendingInput.clear();  // keeps its capacity for the next block
         pendingPos = 0;
 
@@ -59,6 +60,7 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
     }
 
     if ((s.modeFlags & CursorVisible) || s.flashCount != 0) host_.SetTimer1(true);
+    FlushCells();
     target_ = CellTarget{};
 }
 
@@ -201,6 +203,7 @@ void Cept::ClearPage(int16_t mode) {
     }
     if (mode != 0 || host_.IsMinimized()) return;
 
+    FlushCells();
     Gdi& dc = host_.Dc();
     backColourCache = s.bg;
     textColourCache = s.fg;

@@ -456,17 +456,19 @@ void ImageDc::TextOut(int x, int y, const char* text, int length) {
     }
 }
 
-void ImageDc::CellOut(int x, int y, int col, int row, char byte) {
-    // The caller's cell is trusted only where it is the grid's: one multiply each way.
-    if (deferred_ && bkMode_ == OPAQUE && static_cast<unsigned>(col) < static_cast<unsigned>(cols_) &&
+void ImageDc::CellsOut(int x, int y, int cellWidth, int col, int row, const char* text, int length) {
+    // The caller's cells are trusted only where they are the grid's: one multiply each way.
+    if (deferred_ && bkMode_ == OPAQUE && length > 0 && cellWidth == cellWidth_ && col >= 0 &&
         static_cast<unsigned>(row) < static_cast<unsigned>(rows_) && x == col * cellWidth_ &&
         y == gridTop_ + row * cellHeight_) {
-        cells_[static_cast<size_t>(row) * cols_ + col] =
-            static_cast<uint32_t>(CurrentSet()) << 16 | static_cast<unsigned char>(byte);
-        Touch(row, col, col);
+        const int n = std::min(length, cols_ - col);  // cells past the grid are off the image
+        if (n <= 0) return;
+        StoreRecords(cells_.data() + static_cast<size_t>(row) * cols_ + col, text, n,
+                     static_cast<uint32_t>(CurrentSet()) << 16);
+        Touch(row, col, col + n - 1);
         return;
     }
-    TextOut(x, y, &byte, 1);
+    Gdi::CellsOut(x, y, cellWidth, col, row, text, length);
 }
 
 void ImageDc::PatBlt(int x, int y, int width, int height, uint32_t rop) {

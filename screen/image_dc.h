@@ -71,7 +71,7 @@ public:
     int GridRows() const { return rows_; }
 
     void TextOut(int x, int y, const char* text, int length) override;
-    void CellOut(int x, int y, int col, int row, char byte) override;
+    void CellsOut(int x, int y, int cellWidth, int col, int row, const char* text, int length) override;
     void SetTextColor(QRgb colour) override;
     void SetBkColor(QRgb colour) override;
     void SetBkMode(int mode) override { bkMode_ = mode; }
