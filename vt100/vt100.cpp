@@ -51,14 +51,14 @@ void Vt100::VtReset() {
 }
 
 void Vt100::VtWrite(int16_t& mode, std::string& text) {
-    if (mode == 8) {
+    if (mode == decoder_mode::kPageText) {
         std::string page;
         page.reserve(kRows * kColumns);
         for (const auto& row : vtText) page.append(row.data(), kColumns);
         text = std::move(page);
         return;
     }
-    drawing_ = mode != 1;
+    drawing_ = mode != decoder_mode::kModelOnly;
     inWrite_ = true;
     dcKnown_ = false;
     HideCursor();
