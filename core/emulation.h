@@ -24,17 +24,23 @@ struct EmulationTraits {
     std::string_view downKey;     // what the down arrow sends
     std::string_view statusRow;   // starts a local message on the bottom row
     std::string_view statusRowClear;  // blanks that message again
+    std::string_view freshPage;   // cursor off and a clear, whatever the page held before
 };
 
 inline constexpr EmulationTraits kEmulationTraits[] = {
     {"Prestel", "prestel", 40, 24, "\f", "\x1e\x0b", "\n", "\x1e\x14\x0b\t\t\t\x1b]\x1b" "C",
-     "\x1e\x14\x0b\t\t\t                                   "},
-    {"VT100", "vt100", 80, 24, "\x1b[2J", "\x1b[24;1H", "\f", "\x1b[24,1f", "\x1b[24,1H\x1b[K"},
+     "\x1e\x14\x0b\t\t\t                                   ", "\x14\x0c"},
+    {"VT100", "vt100", 80, 24, "\x1b[2J", "\x1b[24;1H", "\f", "\x1b[24,1f", "\x1b[24,1H\x1b[K", "\x1b[0m\x1b[H\x1b[2J"},
 };
 
 static_assert(kEmulationTraits[0].statusRowClear.size() == 6 + 35);
 
 constexpr const EmulationTraits& Traits(Emulation e) { return kEmulationTraits[StoredValue(e)]; }
+
+// The emulation a capture header names; an unknown name is Prestel.
+constexpr Emulation EmulationNamed(std::string_view captureName) {
+    return captureName == Traits(Emulation::Vt100).captureName ? Emulation::Vt100 : Emulation::Prestel;
+}
 
 constexpr Emulation Other(Emulation e) { return e == Emulation::Prestel ? Emulation::Vt100 : Emulation::Prestel; }
 

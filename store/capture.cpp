@@ -39,8 +39,7 @@ std::vector<CaptureSession> ParseCapture(const std::string& file) {
         size_t pos = at + kMagic.size();
         CaptureSession s;
         s.when = TakeLine(file, pos, end);
-        s.emulation = TakeLine(file, pos, end) == Traits(Emulation::Vt100).captureName ? Emulation::Vt100
-                                                                                      : Emulation::Prestel;
+        s.emulation = EmulationNamed(TakeLine(file, pos, end));
         s.bytes = file.substr(pos, end - pos);
         sessions.push_back(std::move(s));
         at = next;
@@ -84,8 +83,7 @@ ReplayFrames LoadReplayFrames(const std::string& file, bool forceVt100) {
 
 std::string FrameStream(const std::string& frame, Emulation emulation) {
     // Cursor off and a clear first, so a frame looks the same wherever it is stepped to from.
-    if (emulation == Emulation::Vt100) return "\x1b[0m\x1b[H\x1b[2J" + frame;
-    return "\x14\x0c" + frame;
+    return std::string(Traits(emulation).freshPage) + frame;
 }
 
 }  // namespace zuduze
