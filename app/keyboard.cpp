@@ -273,7 +273,7 @@ void Keyboard::SoftKeyClick(int index) {
     QLabel* key = w_.Label2[static_cast<size_t>(index)];
     key->setEnabled(false);
     std::string echo;
-    if (index == 5) {
+    if (index == BoardProtocol::kCorrectionKey) {
         // "Correz.": takes back the last typed character, which never left the program.
         std::string& typed = w_.conn.sendBuffer;
         if (typed.empty()) {

@@ -121,7 +121,7 @@ public:
     void Reset() override { CeptReset(); }
     void Repaint() override { CeptRepaint(); }
     void Welcome(int16_t mode) override { CeptWelcome(mode); }
-    std::string PageText() override { return PageText(1); }
+    std::string PageText() const override { return PageText(1); }
     bool HasTick() const override { return true; }
     bool HasConcealment() const override { return true; }
     void SetReveal(bool on) override { reveal = on; }

@@ -26,7 +26,7 @@ public:
     virtual void Repaint() = 0;
     virtual void Welcome(int16_t mode) = 0;
     // The page's characters, row after row, Columns() to a row.
-    virtual std::string PageText() = 0;
+    virtual std::string PageText() const = 0;
     int Columns() const { return Traits(Kind()).columns; }
     int Rows() const { return Traits(Kind()).rows; }
     // True when the decoder wants the one-second tick (flashing, cursor).

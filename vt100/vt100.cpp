@@ -50,12 +50,16 @@ void Vt100::VtReset() {
     DropHeld();
 }
 
+std::string Vt100::PageText() const {
+    std::string page;
+    page.reserve(kRows * kColumns);
+    for (const auto& row : vtText) page.append(row.data(), kColumns);
+    return page;
+}
+
 void Vt100::VtWrite(int16_t& mode, std::string& text) {
     if (mode == decoder_mode::kPageText) {
-        std::string page;
-        page.reserve(kRows * kColumns);
-        for (const auto& row : vtText) page.append(row.data(), kColumns);
-        text = std::move(page);
+        text = PageText();
         return;
     }
     drawing_ = mode != decoder_mode::kModelOnly;

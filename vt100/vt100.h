@@ -34,12 +34,7 @@ public:
     void Reset() override { VtReset(); }
     void Repaint() override { VtRepaint(); }
     void Welcome(int16_t mode) override { VtWelcome(mode); }
-    std::string PageText() override {
-        int16_t mode = decoder_mode::kPageText;
-        std::string page = "page";
-        VtWrite(mode, page);
-        return page;
-    }
+    std::string PageText() const override;
     bool HasTick() const override { return false; }
     bool HasConcealment() const override { return false; }
     void SetReveal(bool) override {}
