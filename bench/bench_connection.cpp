@@ -240,7 +240,7 @@ void BM_DecoderAlone(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t at = 0; at < bytes.size(); at += 65536) {
             block.assign(bytes, at, 65536);
-            int16_t mode = 0;
+            int16_t mode = zuduze::decoder_mode::kDraw;
             if (emulation == 0)
                 w.cept.CeptWrite(mode, block);
             else

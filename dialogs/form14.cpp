@@ -31,6 +31,7 @@
 #include "dialogs/line_shape.h"
 #include "dialogs/modal.h"
 #include "net/connection.h"
+#include "screen/decoder.h"
 #include "screen/twips.h"
 
 namespace zuduze {
@@ -377,7 +378,7 @@ void Form14::StartSending() {
 
 void Form14::Echo() {
     if (pendingEcho_.empty()) return;
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     std::string text;
     text.swap(pendingEcho_);
     main_.DecoderWrite(mode, text);

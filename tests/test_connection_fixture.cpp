@@ -155,14 +155,14 @@ std::string ConnTest::Trace() const {
 }
 
 std::string ConnTest::CeptPage() {
-    int16_t mode = 8;
+    int16_t mode = decoder_mode::kPageText;
     std::string page = "page";
     tty_->cept.CeptWrite(mode, page);
     return page;
 }
 
 std::string ConnTest::VtPage() {
-    int16_t mode = 8;
+    int16_t mode = decoder_mode::kPageText;
     std::string page = "page";
     tty_->vt.VtWrite(mode, page);
     return page;

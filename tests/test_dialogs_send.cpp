@@ -102,7 +102,7 @@ protected:
 
 TEST_F(Form14Test, PrestelShortFileIsOneFinalBlock) {
     TTY& w = Connected();
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     std::string clear = "\x0c";
     w.cept.CeptWrite(mode, clear);
     Form14 f(w);
@@ -147,7 +147,7 @@ TEST_F(Form14Test, PrestelHundredLinesGoInBlocksOfFourteen) {
 
 TEST_F(Form14Test, Vt100LinesAreEightyPositions) {
     TTY& w = Connected(1);
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     std::string clear = "\x1b[2J\x1b[H";
     w.vt.VtWrite(mode, clear);
     Form14 f(w);

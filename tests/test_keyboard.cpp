@@ -436,7 +436,7 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
         atOnce.clear();
         w.g.STprg = stprg::kOpen;
         w.Timer5.SetEnabled(false);
-        int16_t mode = 0;
+        int16_t mode = decoder_mode::kDraw;
         std::string text = "\x1e" "ab";  // home, two letters: the cursor at column 3
         w.cept.CeptWrite(mode, text);
         bool enabledDuring = true;
@@ -468,7 +468,7 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
 TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
     TTY& w = Start();
     w.g.STprg = stprg::kOpen;
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     std::string text = "\x1e" "ab";
     w.cept.CeptWrite(mode, text);
     sendOk = false;
@@ -487,7 +487,7 @@ TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
 TEST_F(KeyboardTest, CorrectionTakesBackTheLastBufferedCharacter) {
     TTY& w = Start();
     w.g.STprg = stprg::kOpen;
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     std::string home = "\x1e";
     w.cept.CeptWrite(mode, home);
     // Empty buffer: nothing changes, nothing is echoed.

@@ -16,7 +16,7 @@ protected:
         TTY& w = Start();
         OpenLine();
         Settle(100);  // the board's greeting is drawn
-        int16_t mode = 0;
+        int16_t mode = decoder_mode::kDraw;
         std::string home = "\x1e";
         w.cept.CeptWrite(mode, home);
         return w;

@@ -50,7 +50,7 @@ protected:
     }
     std::string Status() const { return tty_->Label1->text().toStdString(); }
     std::string Page() {
-        int16_t mode = 8;
+        int16_t mode = decoder_mode::kPageText;
         std::string page = "memo";
         tty_->DecoderWrite(mode, page);
         return page;
