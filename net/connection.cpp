@@ -11,13 +11,20 @@ Connection::Connection(ConnectionHost& host, Globals& g, const BoardProtocol& pr
       addressPageExt(protocol.firstExtension),
       host_(host),
       g_(g),
-      protocol_(protocol) {
+      protocol_(&protocol) {
     IPPort1.onConnected = [this](int16_t status, const std::string& d) { OnConnected(status, d); };
     IPPort1.onDataArrival = [this](const std::string& text) { DataArrival(text); };
     IPPort1.onDisconnected = [this] { OnDisconnected(); };
     IPPort1.onReadyToSend = [this] {
         if (Tracing()) Trace("Ready to send");
     };
+}
+
+void Connection::SetProtocol(const BoardProtocol& protocol) {
+    if (g_.STprg != stprg::kIdle) return;
+    protocol_ = &protocol;
+    boardPort = protocol.boardPort;
+    addressPageExt = protocol.firstExtension;
 }
 
 Connection::~Connection() {
@@ -121,7 +128,7 @@ void Connection::OnDisconnected() {
 
 void Connection::OnTimer2() {
     if (g_.STprg == stprg::kOpen) {
-        if (IPPort1.SetDataToSend(std::string(1, protocol_.keepAlive)) != 0) ForcedDisconnect();
+        if (IPPort1.SetDataToSend(std::string(1, protocol_->keepAlive)) != 0) ForcedDisconnect();
     } else {
         host_.KeepAliveTimer().SetEnabled(false);
     }
