@@ -6,18 +6,20 @@
 namespace zuduze {
 
 void TTY::ToggleReveal() {
-    cept.reveal = !cept.reveal;
-    vt.reveal = cept.reveal;
-    notify.ShowStatus(cept.reveal ? "Rivela attivo" : "Rivela disattivo");
+    // One setting for both emulations; it outlives a switch between them.
+    const bool on = !cept.Reveal();
+    cept.SetReveal(on);
+    vt.SetReveal(on);
+    notify.ShowStatus(on ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.
-    Invalidate();
+    if (ActiveDecoder().HasConcealment()) Invalidate();
 }
 
 QImage TTY::PagePicture() const {
     const QImage& screen = dc_.Image();
     const double ratio = screen.devicePixelRatio();
-    const int columns = g.emulation == 0 ? Cept::kCols : Vt100::kColumns;
-    const QRectF area(0, g.screenTop, columns * g.cellWidth, 24 * g.cellHeight);
+    const EmulationTraits& t = Traits(g.emulation);
+    const QRectF area(0, g.screenTop, t.columns * g.cellWidth, t.rows * g.cellHeight);
     const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect();
     QImage picture = screen.copy(pixels.intersected(screen.rect()));
     picture.setDevicePixelRatio(1);

@@ -85,7 +85,7 @@ bool Cept::TakeDisplayable(int16_t mode, int c) {
     CeptCell& cell = ceptCells[r][col];
     if (cell.code >= 0x80 && AttributePosition(cell.code) > 0) return false;
     cell.code = static_cast<int16_t>(c == 0x5F ? 0x23 : c);  // the "#" key arrives as "_"
-    if (mode == 0 && target_.dc && ceptRows[r - 1].doubleHeight < 1) {
+    if (mode == decoder_mode::kDraw && target_.dc && ceptRows[r - 1].doubleHeight < 1) {
         // What DrawCell shows for a displayable code, added to the open run.
         const int d = MosaicGlyph(reveal || !(s.attr & AttrConceal) ? cell.code : 0x20, s.attr);
         if (run_.length == 0 || run_.row != r || run_.col + run_.length != col || run_.fg != s.fg || run_.bg != s.bg) {

@@ -50,16 +50,20 @@ void Vt100::VtReset() {
     DropHeld();
 }
 
+std::string Vt100::PageText() const {
+    std::string page;
+    page.reserve(kRows * kColumns);
+    for (int r = 0; r < kRows; ++r) page.append(Text(r).data(), kColumns);
+    return page;
+}
+
 void Vt100::VtWrite(int16_t& mode, std::string& text) {
-    if (mode == 8) {
-        std::string page;
-        page.reserve(kRows * kColumns);
-        for (int r = 0; r < kRows; ++r) page.append(Text(r).data(), kColumns);
-        text = std::move(page);
+    if (mode == decoder_mode::kPageText) {
+        text = PageText();
         return;
     }
     Settle();
-    drawing_ = mode != 1;
+    drawing_ = mode != decoder_mode::kModelOnly;
     inWrite_ = true;
     dcKnown_ = false;
     HideCursor();

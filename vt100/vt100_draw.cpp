@@ -27,7 +27,7 @@ void Vt100::FlushRun() {
 }
 
 void Vt100::ShowCursor() {
-    if (vtCursorShown || g_->STprg != 2) return;
+    if (vtCursorShown || g_->STprg != stprg::kOpen) return;
     if (CanDraw()) {
         DrawHeld();
         const Globals& g = *g_;
