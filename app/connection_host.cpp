@@ -81,22 +81,22 @@ void TTY::BringToFront() {
     }
 }
 
-void TTY::ShowForm1() {
+void TTY::ShowConfirmDisconnect() {
     Form1 f(*this);
     form1_ = &f;
     ShowModal(f);
 }
 
-void TTY::HideForm1() {
+void TTY::HideConfirmDisconnect() {
     if (form1_) form1_->hide();
 }
 
-void TTY::ShowForm3() {
+void TTY::ShowConnectionFailed() {
     Form3 f(*this);
     ShowModal(f);
 }
 
-void TTY::ShowForm7() {
+void TTY::ShowConnectionDropped() {
     Form7 f(*this);
     ShowModal(f);
 }

@@ -131,10 +131,10 @@ public:
     void BringToFront() override;
     bool Tracing() const override { return g.debugMode > 0; }
     void Trace(const std::string& line) override { DebugTrace(line); }
-    void ShowForm1() override;
-    void HideForm1() override;
-    void ShowForm3() override;
-    void ShowForm7() override;
+    void ShowConfirmDisconnect() override;
+    void HideConfirmDisconnect() override;
+    void ShowConnectionFailed() override;
+    void ShowConnectionDropped() override;
 
     // Tests may route drawing through a recording context.
     void SetDcOverride(Gdi* dc) { dcOverride_ = dc ? dc : &dc_; }

@@ -30,7 +30,7 @@ void Connection::SetCaption(const char* caption) {
 void Connection::Command2Click() {
     Globals& g = g_;
     if (g.STprg != stprg::kIdle) {
-        host_.ShowForm1();
+        host_.ShowConfirmDisconnect();
         return;
     }
     WriteBottomRow(std::string("\x1e\x14\x0b\t\t\t\x1b]\x1b" "C") + "Collegamento in corso - Attendere",
@@ -102,7 +102,7 @@ void Connection::OnDisconnected() {
             host_.StepTimer().SetEnabled(false);
             host_.WatchdogTimer().SetEnabled(false);
         }
-        if (g.localDisconnect != 1) host_.ShowForm7();
+        if (g.localDisconnect != 1) host_.ShowConnectionDropped();
         g.STprg = stprg::kIdle;
         host_.ShowWelcome();
         SetCaption("&Conn");
@@ -149,7 +149,7 @@ void Connection::OnTimer5() {
         g_.localDisconnect = 1;
         Disconnect();
         silenceCount = 0;
-        host_.ShowForm7();
+        host_.ShowConnectionDropped();
     }
 }
 

@@ -250,7 +250,7 @@ void Connection::ForcedDisconnect() {
     if (Tracing()) Trace("Disc forzata");
     g_.localDisconnect = 1;
     Disconnect();
-    host_.ShowForm7();
+    host_.ShowConnectionDropped();
 }
 
 }  // namespace zuduze
