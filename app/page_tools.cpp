@@ -1,7 +1,9 @@
 // Beyond the board's own features: revealing concealed text, the page
 // picture and recording what the board sends, for the window's hot keys.
 #include "app/inet.h"
+#include "cept/cept.h"
 #include "store/page_picture.h"
+#include "vt100/vt100.h"
 
 namespace zuduze {
 

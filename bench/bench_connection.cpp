@@ -22,8 +22,10 @@
 
 #include "app/inet.h"
 #include "bench/bench_window.h"
+#include "cept/cept.h"
 #include "dialogs/modal.h"
 #include "tests/fake_connection_host.h"
+#include "vt100/vt100.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 // The beep: BELs closer together than a system beep lasts sound once, so a
 // board that floods BEL bytes gives a steady beeping, not a queue of beeps.
+#include "vt100/vt100.h"
+#include "cept/cept.h"
 #include "core/beep_gate.h"
 #include "tests/tty_fixture.h"
 

@@ -1,4 +1,6 @@
 // Loopback servers and the step-machine driver for the connection tests.
+#include "vt100/vt100.h"
+#include "cept/cept.h"
 #include "tests/test_connection_fixture.h"
 
 #include <QCoreApplication>

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "vt100/vt100.h"
+#include "cept/cept.h"
 #include "dialogs/form13.h"
 #include "dialogs/form14.h"
 #include "tests/board_process.h"

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "cept/cept.h"
 #include "app/keymap.h"
 #include "app/render.h"
 #include "store/capture.h"
@@ -48,7 +49,7 @@ protected:
         tty_->keys.KeyDown(key, shift);
         Pump(20);
     }
-    std::string Status() const { return tty_->Label1->text().toStdString(); }
+    std::string Status() const { return tty_->statusLine.Label1->text().toStdString(); }
     std::string Page() {
         int16_t mode = 8;
         std::string page = "memo";
