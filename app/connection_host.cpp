@@ -3,12 +3,11 @@
 #include <QLabel>
 
 #include "app/inet.h"
-#include "cept/cept.h"
+#include "screen/decoder.h"
 #include "dialogs/modal.h"
 #include "dialogs/form1.h"
 #include "dialogs/form3.h"
 #include "dialogs/form7.h"
-#include "vt100/vt100.h"
 
 namespace zuduze {
 
@@ -23,16 +22,11 @@ void TTY::SetSoftKeyEnabled(int index, bool enabled) {
 }
 
 void TTY::WriteDecoder(std::string text) {
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     DecoderWrite(mode, text);
 }
 
-void TTY::ShowWelcome() {
-    if (g.emulation == 0)
-        cept.CeptWelcome(0);
-    else
-        vt.VtWelcome(0);
-}
+void TTY::ShowWelcome() { ActiveDecoder().Welcome(decoder_mode::kDraw); }
 
 void TTY::NotificationStep(const std::string& text) { notify.NotificationStep(text); }
 

@@ -34,6 +34,7 @@
 namespace zuduze {
 
 class Cept;
+class Decoder;
 class Form6;
 class Form12;
 class Form13;
@@ -98,7 +99,7 @@ public:
     bool IsMinimized() const override;
     void Beep() override;
     void SetScreen() override;  // setscreen: the layout for the font size and the emulation
-    void SwitchEmulation(int16_t emulation) override;
+    void SwitchEmulation(Emulation emulation) override;
     void DecoderWrite(int16_t& mode, std::string& text) override;
 
     // Tests may route drawing through a recording context.
@@ -144,6 +145,9 @@ private:
 public:
     Cept& cept;                 // the Prestel (CEPT) decoder, 24 x 40
     Vt100& vt;                  // the VT100 decoder, 24 x 80
+    // The decoder of an emulation, and the one the window shows now.
+    Decoder& DecoderFor(Emulation e);
+    Decoder& ActiveDecoder() override { return DecoderFor(g.emulation); }
     Connection conn{*this, g};  // IPPort1 and the board connection
     Keyboard keys{*this};       // key handlers, hot keys, soft-key clicks
     Notifier notify{*this};     // status messages, the blinking icon, raising on messages
@@ -206,7 +210,7 @@ private:
     void SetColours(QRgb fore, QRgb back) override;
     void ResetStatusLine() override;
     void ShowStatusLine(const std::string& text, QRgb background) override;
-    bool SendSwitchRequest(int16_t emulation) override;
+    bool SendSwitchRequest(Emulation emulation) override;
     void DropConnection() override;
 
     // ConnectionHost (connection_host.cpp)

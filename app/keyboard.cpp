@@ -16,6 +16,7 @@
 #include "core/state.h"
 #include "core/timer.h"
 #include "dialogs/hot_keys.h"
+#include "screen/decoder.h"
 #include "net/connection.h"
 #include "store/function_keys.h"
 #include "store/memo.h"
@@ -121,7 +122,7 @@ void Keyboard::KeyDown(int keyCode, int shift) {
     } else if (keyCode == vk::Right) {
         s = "\t";
     } else if (keyCode == vk::Down) {
-        s = g.emulation == 0 ? "\n" : "\f";
+        s = std::string(Traits(g.emulation).downKey);
     } else if (keyCode == vk::Shift) {
         return;  // Alt, Shift, key: still a hot key
     } else {
@@ -206,7 +207,8 @@ void Keyboard::RunHotKey(const HotKey& row) {
     }
 }
 
-void Keyboard::EmulationKey(int16_t wanted) {
+void Keyboard::EmulationKey(int16_t stored) {
+    const Emulation wanted = EmulationFromStored(stored);
     Globals& g = host_.G();
     if (!g.nextgraf.empty()) return;  // a change is still pending
     if (host_.Playback().Active()) {
@@ -217,7 +219,7 @@ void Keyboard::EmulationKey(int16_t wanted) {
         host_.SwitchEmulation(wanted);
         host_.Invalidate();
     } else {
-        host_.ShowStatus(std::string("gi\xe1 in ") + (wanted == 0 ? "Prestel" : "VT100"));
+        host_.ShowStatus(std::string("gi\xe1 in ") + std::string(Traits(wanted).name));
     }
 }
 
@@ -235,9 +237,9 @@ void Keyboard::SizeKey(bool toMaximum) {
 }
 
 void Keyboard::Echo(const std::string& text) {
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     std::string t = text;
-    host_.DecoderWrite(mode, t);
+    host_.ActiveDecoder().Write(mode, t);
 }
 
 void Keyboard::SoftKeyClick(int index) {
@@ -249,19 +251,18 @@ void Keyboard::SoftKeyClick(int index) {
     if (g.STprg != stprg::kOpen || index < 0 || index > 7) return;
     host_.SetSoftKeyEnabled(index, false);
     std::string echo;
-    if (index == 5) {
+    if (index == BoardProtocol::kCorrectionKey) {
         // "Correz.": takes back the last typed character, which never left the program.
-        if (g.sendBuffer.empty()) {
+        std::string& typed = host_.Conn().sendBuffer;
+        if (typed.empty()) {
             host_.SetSoftKeyEnabled(index, true);
             return;
         }
-        g.sendBuffer.pop_back();
+        typed.pop_back();
         echo = "\b \b";
     } else {
-        static const std::array<const char*, 8> codes = {
-            "\x1b&4\r", "\x1b$4\r", "\x1b\"4\r", "\x1b(4\r", "\x1b/4\r", "", "*00\r", "\r",
-        };
-        if (!sendAtOnce(codes[static_cast<size_t>(index)])) {
+        const std::string_view code = host_.Conn().Protocol().softKeyCodes[static_cast<size_t>(index)];
+        if (!sendAtOnce(std::string(code))) {
             host_.SetSoftKeyEnabled(index, true);
             forcedDisconnect();
             return;
@@ -275,10 +276,7 @@ void Keyboard::SoftKeyClick(int index) {
 
 void Keyboard::CaptureMemo() {
     Globals& g = host_.G();
-    // Mode 8 with a non-empty text asks the decoder for its page.
-    int16_t mode = 8;
-    std::string page = "memo";
-    host_.DecoderWrite(mode, page);
+    const std::string page = host_.ActiveDecoder().PageText();
     const MemoResult r = zuduze::CaptureMemo(host_.Files().Path(".mem"), page, g.emulation);
     if (!r.ok && g.debugMode > 0) host_.DebugTrace(r.detail);
     host_.ShowStatus(r.message);

@@ -55,7 +55,7 @@ public:
 private:
     // Carries out a row of the hot-key table.
     void RunHotKey(const HotKey& row);
-    void EmulationKey(int16_t wanted);
+    void EmulationKey(int16_t stored);  // by the stored value, 0 Prestel, 1 VT100
     void SizeKey(bool toMaximum);
     void Echo(const std::string& text);
     void RunCommand(Command c);

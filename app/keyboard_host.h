@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/emulation.h"
+
 class QWidget;
 
 namespace zuduze {
@@ -13,6 +15,7 @@ namespace zuduze {
 struct Globals;
 struct ProgramFiles;
 class Connection;
+class Decoder;
 class Replay;
 class Timer;
 class TopBar;
@@ -31,13 +34,13 @@ public:
     virtual void SetSoftKeyEnabled(int index, bool enabled) = 0;
 
     virtual void Beep() = 0;
-    // The local echo, through the decoder of the current emulation.
-    virtual void DecoderWrite(int16_t& mode, std::string& text) = 0;
+    // The decoder of the current emulation: the local echo and the page for the memo.
+    virtual Decoder& ActiveDecoder() = 0;
     virtual void DebugTrace(const std::string& line) = 0;
     virtual void ShowStatus(const std::string& text) = 0;
     virtual void Invalidate() = 0;
     virtual float WindowFontSize() const = 0;
-    virtual void SwitchEmulation(int16_t emulation) = 0;
+    virtual void SwitchEmulation(Emulation emulation) = 0;
 
     // What the hot keys start.
     virtual void ToggleDebugWindow() = 0;

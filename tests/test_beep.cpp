@@ -1,7 +1,5 @@
 // The beep: BELs closer together than a system beep lasts sound once, so a
 // board that floods BEL bytes gives a steady beeping, not a queue of beeps.
-#include "vt100/vt100.h"
-#include "cept/cept.h"
 #include "core/beep_gate.h"
 #include "tests/tty_fixture.h"
 
@@ -42,8 +40,8 @@ TEST_F(WindowBeep, AFloodOfBellsInEitherEmulationIsOneSystemBeep) {
     w.g.soundOn = 1;
     std::string bells(300, '\a');
     int16_t mode = 0;
-    w.cept.CeptWrite(mode, bells);
-    w.vt.VtWrite(mode, bells);
+    w.DecoderFor(Emulation::Prestel).Write(mode, bells);
+    w.DecoderFor(Emulation::Vt100).Write(mode, bells);
     EXPECT_EQ(beeps, 1);
 }
 

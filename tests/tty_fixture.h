@@ -13,6 +13,7 @@
 #include "app/inet.h"
 #include "dialogs/line_shape.h"
 #include "dialogs/modal.h"
+#include "screen/decoder.h"
 
 namespace zuduze::test {
 
