@@ -1,15 +1,16 @@
 // Beyond the board's own features: revealing concealed text, the page
 // picture and recording what the board sends, for the window's hot keys.
 #include "app/inet.h"
+#include "screen/decoder.h"
 #include "store/page_picture.h"
 
 namespace zuduze {
 
 void TTY::ToggleReveal() {
     // One setting for both emulations; it outlives a switch between them.
-    const bool on = !cept.Reveal();
-    cept.SetReveal(on);
-    vt.SetReveal(on);
+    const bool on = !DecoderFor(Emulation::Prestel).Reveal();
+    DecoderFor(Emulation::Prestel).SetReveal(on);
+    DecoderFor(Emulation::Vt100).SetReveal(on);
     notify.ShowStatus(on ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.
     if (ActiveDecoder().HasConcealment()) Invalidate();
