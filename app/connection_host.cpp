@@ -33,6 +33,8 @@ public:
 
 }  // namespace
 
+void TTY::ShowStatus(const std::string& text) { notify.ShowStatus(text); }
+
 void TTY::SetCommand2Caption(const std::string& caption) {
     Command2->setText(AccessKeyRichText(FromCp1252(caption)));
 }

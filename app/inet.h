@@ -49,6 +49,9 @@ public:
     void InitProgram();
     // Shut-down; calls the exit function (the process ends) unless tests replaced it.
     void ExitProgram() override;
+    BoardDirectory& Boards() override { return boards_; }
+    // The route of the entry, its emulation, then "&Conn" (only while idle).
+    void ConnectTo(const BoardEntry& entry) override;
     // The repaint handler; runs when the window is invalidated, never inside paintEvent.
     void Repaint() override;
     // Asks for a repaint: coalesced into one call from the event loop.
@@ -118,6 +121,7 @@ public:
     void ShowStatusLine(const std::string& text, QRgb background) override;
     bool SendSwitchRequest(int16_t emulation) override;
     void DropConnection() override;
+    bool SwitchesLocally() const override { return conn.ServiceMode(); }
 
     // ConnectionHost (connection_host.cpp)
     Timer& WaitTimer() override { return Timer3; }
@@ -129,6 +133,7 @@ public:
     void ShowWelcome() override;
     void NotificationStep(const std::string& text) override;
     void BringToFront() override;
+    void ShowStatus(const std::string& text) override;
     bool Tracing() const override { return g.debugMode > 0; }
     void Trace(const std::string& line) override { DebugTrace(line); }
     void ShowForm1() override;
@@ -156,6 +161,7 @@ public:
     void OpenFunctionKeys() override;      // Form10
     void OpenHelp(int16_t page) override;  // Form11 at helpPage = page (0 or -8)
     void OpenSendText();                   // Form14
+    void OpenBoards();                     // Form15, the directory
 
     // Alt+R: concealed text shown or hidden; only the drawing changes.
     void ToggleReveal();
@@ -226,6 +232,7 @@ private:
     bool eventFilter(QObject* obj, QEvent* ev) override;
 
     ProgramFiles files_;
+    BoardDirectory boards_;
     ImageDc dc_;
     Gdi* dcOverride_ = &dc_;
     FontInstaller fonts_{g};

@@ -72,6 +72,7 @@ void Keyboard::RunCommand(Command c) {
         case Command::Help: w_.OpenHelp(0); break;
         case Command::Notice: w_.OpenHelp(-8); break;
         case Command::SendText: w_.OpenSendText(); break;
+        case Command::Boards: w_.OpenBoards(); break;
     }
 }
 
@@ -171,6 +172,7 @@ void Keyboard::HotKey(int keyCode, int shift) {
         case '1': EmulationKey(0); break;
         case '2': EmulationKey(1); break;
         case 'A': command(Command::Notice); break;
+        case 'B': command(Command::Boards); break;
         case 'C':
             if (CaptionIs("&Conn") && !w_.replay.Active()) command(Command::Connect);
             break;
@@ -293,9 +295,10 @@ void Keyboard::SoftKeyClick(int index) {
             return;
         }
         if (!w_.Timer5.Enabled()) w_.Timer5.SetEnabled(true);
-        echo = "\r";
+        // A service echoes for itself.
+        if (!w_.conn.ServiceMode()) echo = "\r";
     }
-    Echo(echo);
+    if (!echo.empty()) Echo(echo);
     key->setEnabled(true);
 }
 

@@ -33,6 +33,7 @@ void SplitAddressHost(const std::string& setting, std::string* host, int32_t* po
 }
 
 bool Connection::Step1LookUpWebHost() {
+    if (Direct()) return Step1LookUpBoard();
     Globals& g = g_;
     g.localDisconnect = 0;
     g.STprg = stprg::kLookup;
@@ -127,6 +128,41 @@ bool Connection::Step5ConnectBoard() {
     connectOk = false;
     IPPort1.SetConnected(true);
     if (Tracing()) Trace("T6  chiamata a [" + boardAddress + "]");
+    waitTicks = 9;
+    host_.WaitTimer().SetEnabled(true);
+    watchdogTicks = 5;
+    host_.WatchdogTimer().SetEnabled(true);
+    g.STcon = stcon::kBoardConnected;
+    return true;
+}
+
+// A board reached straight: its name looked up as the web host's is (the
+// lookup state shows, a close asks first), then the board's connect.
+bool Connection::Step1LookUpBoard() {
+    Globals& g = g_;
+    g.localDisconnect = 0;
+    g.STprg = stprg::kLookup;
+    IPPort1.SetConnected(false);
+    host_.SetTopBarEnabled(false);
+    IPPort1.SetHostName(boardHost);  // blocks until the lookup ends
+    host_.SetTopBarEnabled(true);
+    if (g.STprg == stprg::kIdle) return true;
+    SetCaption("&Stop");
+    if (Tracing()) Trace("T6 DNS reply " + IPPort1.HostAddress());
+    if (LookupFailed(IPPort1.HostAddress())) {
+        g.STcon = stcon::kFailed;
+        return false;
+    }
+    g.STprg = stprg::kConnecting;
+    IPPort1.SetRemotePort(boardPort);
+    socketFailed = 0;
+    earlyBoardText_.clear();
+    telnet_.Reset();
+    backlogShown_ = false;
+    recorder.EndSession();
+    connectOk = false;
+    IPPort1.SetConnected(true);
+    if (Tracing()) Trace("T6  chiamata a [" + boardHost + "]");
     waitTicks = 9;
     host_.WaitTimer().SetEnabled(true);
     watchdogTicks = 5;

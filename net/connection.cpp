@@ -22,6 +22,17 @@ Connection::~Connection() {
     IPPort1.onReadyToSend = nullptr;
 }
 
+void Connection::SetRoute(const BoardEntry& e) {
+    profile = e.profile;
+    telnet = e.telnet;
+    if (e.profile == BoardProfile::Page) {
+        addressHost = e.host + ":" + std::to_string(e.port);
+    } else {
+        boardHost = e.host;
+        boardPort = e.port;
+    }
+}
+
 void Connection::SetCaption(const char* caption) {
     caption_ = caption;
     host_.SetCommand2Caption(caption_);
@@ -116,8 +127,8 @@ void Connection::OnDisconnected() {
 // ---- timers --------------------------------------------------------------------
 
 void Connection::OnTimer2() {
-    if (g_.STprg == stprg::kOpen) {
-        if (IPPort1.SetDataToSend("\x85") != 0) ForcedDisconnect();
+    if (g_.STprg == stprg::kOpen && !ServiceMode()) {
+        if (Write("\x85") != 0) ForcedDisconnect();
     } else {
         host_.KeepAliveTimer().SetEnabled(false);
     }

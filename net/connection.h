@@ -11,6 +11,8 @@
 #include "net/connection_host.h"
 #include "net/ipport.h"
 #include "net/recorder.h"
+#include "net/telnet.h"
+#include "store/boards.h"
 
 namespace zuduze {
 
@@ -51,6 +53,23 @@ public:
     // The board's port; only tests and the benchmark move it.
     int32_t boardPort = 4736;
 
+    // How "&Conn" reaches the board. Page: the address page on addressHost,
+    // then the board it names on boardPort. Board: boardHost:boardPort
+    // straight, then as with the page. Service: boardHost:boardPort, open on
+    // connect, keys sent as typed and echoed by the service, no keep-alive and
+    // no switch request. Telnet (Board and Service only): the negotiation is
+    // taken out of what arrives and answered, and a 255 sent is doubled.
+    BoardProfile profile = BoardProfile::Page;
+    std::string boardHost;
+    bool telnet = false;
+    bool Direct() const { return profile != BoardProfile::Page; }
+    bool ServiceMode() const { return profile == BoardProfile::Service; }
+    bool TelnetOn() const { return telnet && Direct(); }
+    // From a directory entry: the route, and the emulation wanted for it.
+    void SetRoute(const BoardEntry& entry);
+    // Unsent bytes past which the status line says the other side is not reading.
+    static constexpr int64_t kSendBacklogWarning = 64 * 1024;
+
     IPPort IPPort1;
     Recorder recorder;  // what the board sends, when recording is on
 
@@ -85,6 +104,13 @@ public:
 
 private:
     int lastSendError_ = 0;
+    // Every write to the board: doubled 255s under telnet, and a word on the
+    // status line when the other side stops reading.
+    int Write(const std::string& bytes);
+    // What arrives under telnet: the negotiation answered, the page bytes kept.
+    void StripTelnet(std::string& text);
+    Telnet telnet_;
+    bool backlogShown_ = false;
     // connection.cpp
     void OnConnected(int16_t status, const std::string& description);
     void OnDisconnected();
@@ -122,6 +148,7 @@ private:
     bool Step3RequestPage();
     bool Step4JudgePage();
     bool Step5ConnectBoard();
+    bool Step1LookUpBoard();
     void AddressPageReader(const std::string& text);
 
     ConnectionHost& host_;

@@ -25,6 +25,11 @@ void KeepTail(std::string& s, size_t limit) {
 
 void Connection::DataArrival(std::string text) {
     Globals& g = g_;
+    // Negotiation is no page text: the recorder, the memo and the decoders see page bytes only.
+    if (TelnetOn() && g.STprg != stprg::kReadingPage) {
+        StripTelnet(text);
+        if (text.empty()) return;
+    }
     // Board bytes only; what waited for the connect step comes back here in the first-screen state.
     if (g.STprg == stprg::kFirstScreen || g.STprg == stprg::kOpen) recorder.Received(text, g.emulation);
     // Received bytes are outside input: nothing in them may end the program.
@@ -51,7 +56,12 @@ void Connection::DataArrival(std::string text) {
         }
         host_.AnswerTimer().SetEnabled(false);
         if (g.sendTextStop == 1) g.sendTextStop = 0;
-        if (!g.nextgraf.empty() && !PendingSwitch(text)) return;
+        // A service was never asked to switch: a change made here takes effect before its text.
+        if (ServiceMode() && !g.nextgraf.empty() && g.graphicsSwitchSent == 0) {
+            decoderQueue_.push_back({DecoderPiece::Switch, {}});
+        } else if (!g.nextgraf.empty() && !PendingSwitch(text)) {
+            return;
+        }
         QueueReceived(std::move(text));
         if (!switchRemainder.empty()) {
             decoderQueue_.push_back({DecoderPiece::Switch, {}});
@@ -222,13 +232,20 @@ void Connection::WriteBottomRow(const std::string& prestel, const std::string& v
 void Connection::SendBuffered(const std::string& typed) {
     Globals& g = g_;
     if (g.STprg != stprg::kOpen) return;
+    const bool lineEnd = typed.find('\r') != std::string::npos;
+    if (ServiceMode()) {
+        // Each key goes at once, and the service echoes it.
+        const int err = Write(typed);
+        if (lineEnd && !host_.AnswerTimer().Enabled()) host_.AnswerTimer().SetEnabled(true);
+        if (err != 0) ForcedDisconnect();
+        return;
+    }
     ToDecoder(typed);
     if (g.STprg != stprg::kOpen) return;
     g.sendBuffer += typed;
-    const bool lineEnd = typed.find('\r') != std::string::npos;
     int err = 0;
     if (g.sendBuffer.size() >= kFlushAt || lineEnd) {
-        err = IPPort1.SetDataToSend(g.sendBuffer);
+        err = Write(g.sendBuffer);
         g.sendBuffer.clear();
     }
     if (lineEnd && !host_.AnswerTimer().Enabled()) host_.AnswerTimer().SetEnabled(true);
@@ -241,9 +258,27 @@ bool Connection::SendAtOnce(const std::string& message, bool appendToBuffer) {
         g.sendBuffer += message;
     else
         g.sendBuffer = message;
-    lastSendError_ = IPPort1.SetDataToSend(g.sendBuffer);
+    lastSendError_ = Write(g.sendBuffer);
     g.sendBuffer.clear();
     return lastSendError_ == 0;
+}
+
+int Connection::Write(const std::string& bytes) {
+    const int err = IPPort1.SetDataToSend(TelnetOn() ? Telnet::Escape(bytes) : bytes);
+    // The network takes what it can; a peer that stopped reading leaves the
+    // rest here, up to the socket control's limit, and the user is told.
+    const bool backlog = err == 0 && IPPort1.Unsent() > kSendBacklogWarning;
+    if (backlog && !backlogShown_) host_.ShowStatus("Invio in attesa: il servizio non legge");
+    backlogShown_ = backlog;
+    return err;
+}
+
+void Connection::StripTelnet(std::string& text) {
+    std::string data, answers;
+    telnet_.Receive(text, data, answers);
+    // A failed answer means a broken line, which its own event reports.
+    if (!answers.empty()) IPPort1.SetDataToSend(answers);
+    text = std::move(data);
 }
 
 void Connection::ForcedDisconnect() {

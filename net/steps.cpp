@@ -133,18 +133,26 @@ bool Connection::Step6BoardConnected() {
     if (ClosedWhenIdle()) return true;
     if (socketFailed == 0 && waitTicks != 0 && connectOk) {
         g.STcon = stcon::kFirstScreen;
-        waitTicks = 9;
-        host_.WaitTimer().SetEnabled(true);
-        g.STprg = stprg::kFirstScreen;
-        watchdogTicks = 5;
-        host_.WatchdogTimer().SetEnabled(true);
+        if (ServiceMode()) {
+            // A service is open on connect: its first bytes need not be a first screen.
+            g.STprg = stprg::kOpen;
+            host_.StepTimer().SetEnabled(true);
+        } else {
+            waitTicks = 9;
+            host_.WaitTimer().SetEnabled(true);
+            g.STprg = stprg::kFirstScreen;
+            watchdogTicks = 5;
+            host_.WatchdogTimer().SetEnabled(true);
+        }
         if (!earlyBoardText_.empty()) DataArrival(std::move(earlyBoardText_));
         earlyBoardText_.clear();
         return true;
     }
     earlyBoardText_.clear();
     IPPort1.SetConnected(false);
-    if (addressPageExt == "html") {
+    if (Direct()) {
+        g.STcon = stcon::kFailed;
+    } else if (addressPageExt == "html") {
         addressPageExt = "txt";
         g.STcon = stcon::kLookUpWebHost;
     } else {
@@ -161,13 +169,17 @@ bool Connection::Step7FirstScreen() {
         host_.SetSoftKeysConnected(true, 8);
         SetCaption("&Disc");
         host_.BringToFront();
-        host_.KeepAliveTimer().SetEnabled(true);
+        if (!ServiceMode()) host_.KeepAliveTimer().SetEnabled(true);
         g.sendBuffer.clear();
         g.STcon = stcon::kOpen;
+        // A service has no keep-alive.
+        if (ServiceMode()) host_.KeepAliveTimer().SetEnabled(false);
         return true;
     }
     IPPort1.SetConnected(false);
-    if (addressPageExt == "txt") {
+    if (Direct()) {
+        g.STcon = stcon::kFailed;  // no other copy of a page to try
+    } else if (addressPageExt == "txt") {
         g.STcon = stcon::kFailed;
     } else {
         addressPageExt = "txt";

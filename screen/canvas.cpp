@@ -188,7 +188,7 @@ void SwitchEmulation(LayoutHost& w, int16_t newEmulation) {
         g.nextgraf = BuildScreenConfig(g, w.WindowFontSize());
         g.nextgraf[2] = static_cast<char>('0' + newEmulation);
     }
-    switch (g.STprg) {
+    switch (g.STprg == 2 && w.SwitchesLocally() ? 0 : g.STprg) {
         case 2: {
             w.ShowStatusLine(" Cambio grafica in corso", 0xFF0000);
             const bool sent = w.SendSwitchRequest(newEmulation);

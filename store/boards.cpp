@@ -53,17 +53,17 @@ bool HostUsable(const std::string& host) {
     });
 }
 
+}  // namespace
+
 // A name is shown in a list and stored between separators.
-std::string CleanName(const std::string& name) {
+std::string CleanBoardName(const std::string& name) {
     std::string s;
     for (char c : name) s += (c == ';' || static_cast<unsigned char>(c) < ' ') ? ' ' : c;
     return Trim(s);
 }
 
-}  // namespace
-
 bool ValidBoardEntry(const BoardEntry& e, std::string* reason) {
-    const std::string name = CleanName(e.name);
+    const std::string name = CleanBoardName(e.name);
     if (name.empty()) return *reason = "nome mancante", false;
     if (name.size() > kMaxBoardName)
         return *reason = "nome troppo lungo (al massimo " + std::to_string(kMaxBoardName) + " caratteri)", false;
@@ -79,7 +79,7 @@ bool ParseBoardLine(const std::string& line, BoardEntry* entry, std::string* rea
     if (f.size() < 6) return *reason = "campi mancanti (ne servono 6)", false;
     if (f.size() > 6) return *reason = "troppi campi (ne servono 6)", false;
     BoardEntry e;
-    e.name = f[0];
+    e.name = CleanBoardName(f[0]);
     e.host = f[1];
     const std::string& port = f[2];
     if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
@@ -104,7 +104,7 @@ bool ParseBoardLine(const std::string& line, BoardEntry* entry, std::string* rea
 }
 
 std::string FormatBoardLine(const BoardEntry& e) {
-    return CleanName(e.name) + "; " + e.host + "; " + std::to_string(e.port) + "; " + ProfileWord(e.profile) + "; " +
+    return CleanBoardName(e.name) + "; " + e.host + "; " + std::to_string(e.port) + "; " + ProfileWord(e.profile) + "; " +
            (e.telnet ? "yes" : "no") + "; " + (e.emulation == 1 ? "vt100" : "prestel");
 }
 

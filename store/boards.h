@@ -56,6 +56,9 @@ BoardDirectory DefaultBoards();
 bool ParseBoardLine(const std::string& line, BoardEntry* entry, std::string* reason);
 // An entry as its line. Fields are cleaned so that the line reads back.
 std::string FormatBoardLine(const BoardEntry& entry);
+// A name as it is stored: separators and control bytes become blanks, the
+// ends are trimmed.
+std::string CleanBoardName(const std::string& name);
 // Whether an entry typed in a window can be stored; the reason otherwise.
 bool ValidBoardEntry(const BoardEntry& entry, std::string* reason);
 
