@@ -117,6 +117,7 @@ private:
     bool Tracing() const { return host_.Tracing(); }
     void Trace(const std::string& line) { host_.Trace(line); }
     // data_path.cpp
+    void Arrived(std::string text);  // a received block with telnet already taken out
     bool Handshake(std::string& text);
     bool PendingSwitch(std::string& text);
     void WriteBottomRow(const std::string& prestel, const std::string& vt100);

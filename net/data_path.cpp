@@ -24,12 +24,16 @@ void KeepTail(std::string& s, size_t limit) {
 }  // namespace
 
 void Connection::DataArrival(std::string text) {
-    Globals& g = g_;
     // Negotiation is no page text: the recorder, the memo and the decoders see page bytes only.
-    if (TelnetOn() && g.STprg != stprg::kReadingPage) {
+    if (TelnetOn() && g_.STprg != stprg::kReadingPage) {
         StripTelnet(text);
         if (text.empty()) return;
     }
+    Arrived(std::move(text));
+}
+
+void Connection::Arrived(std::string text) {
+    Globals& g = g_;
     // Board bytes only; what waited for the connect step comes back here in the first-screen state.
     if (g.STprg == stprg::kFirstScreen || g.STprg == stprg::kOpen) recorder.Received(text, g.emulation);
     // Received bytes are outside input: nothing in them may end the program.

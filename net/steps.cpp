@@ -144,7 +144,8 @@ bool Connection::Step6BoardConnected() {
             watchdogTicks = 5;
             host_.WatchdogTimer().SetEnabled(true);
         }
-        if (!earlyBoardText_.empty()) DataArrival(std::move(earlyBoardText_));
+        // Already taken out of the telnet stream when it came.
+        if (!earlyBoardText_.empty()) Arrived(std::move(earlyBoardText_));
         earlyBoardText_.clear();
         return true;
     }
