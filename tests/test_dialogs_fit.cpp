@@ -11,6 +11,7 @@
 #include "dialogs/form12.h"
 #include "dialogs/form13.h"
 #include "dialogs/form14.h"
+#include "dialogs/form15.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form5.h"
@@ -42,6 +43,7 @@ TEST_F(FitTest, EveryCaptionOfEveryWindow) {
         {"Form8", [&] { return new Form8(w); }},   {"Form9", [&] { return new Form9(w); }},
         {"Form10", [&] { return new Form10(w); }}, {"Form12", [&] { return new Form12(); }},
         {"Form13", [&] { return new Form13(w); }}, {"Form14", [&] { return new Form14(w); }},
+        {"Form15", [&] { return new Form15(w); }},
     };
     for (const auto& [name, make] : windows) {
         QWidget* d = make();
