@@ -65,6 +65,8 @@ std::string CleanBoardName(const std::string& name) {
 bool ValidBoardEntry(const BoardEntry& e, std::string* reason) {
     const std::string name = CleanBoardName(e.name);
     if (name.empty()) return *reason = "nome mancante", false;
+    // Its line would read back as a comment.
+    if (name[0] == '#') return *reason = "il nome non puo' cominciare con #", false;
     if (name.size() > kMaxBoardName)
         return *reason = "nome troppo lungo (al massimo " + std::to_string(kMaxBoardName) + " caratteri)", false;
     if (e.host.empty()) return *reason = "host mancante", false;
@@ -123,7 +125,8 @@ BoardDirectory ParseBoards(const std::string& text) {
         if (end == std::string::npos) end = text.size();
         std::string line = text.substr(from, end - from);
         from = end + 1;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+        // Every CR at the end goes: a kept line must read back the same after a save.
+        while (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string t = Trim(line);
         if (t.empty()) continue;
         if (t[0] == '#') {

@@ -32,6 +32,7 @@ TEST(BoardsLineTest, BadLinesAreReportedByNumberAndKept) {
         {"Host con spazio; a b; 23; service; no; prestel", "host non valido"},
         {"Troppi; h; 23; service; no; prestel; extra", "troppi campi"},
         {"; h; 23; service; no; prestel", "nome mancante"},
+        {"\x01#nota; h; 23; service; no; prestel", "il nome non puo' cominciare con #"},
     };
     std::string text = std::string(kBoardsHeading) + "\n# mia nota\n\n";
     const std::string longName(500, 'n');
