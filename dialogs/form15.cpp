@@ -75,6 +75,8 @@ Form15::Form15(DialogHost& main) : QDialog(main.Window()), main_(main) {
         connect(Command1[i], &QPushButton::clicked, this, [this, i] { Command1Click(i); });
     }
     Command1[0]->setDefault(true);
+    Command2 = MakeButton(this, QStringLiteral("&?"), 5280, 2640, 372, 372, 13.8);
+    connect(Command2, &QPushButton::clicked, this, [this] { main_.OpenHelp(15); });
     connect(List1, &QListWidget::currentRowChanged, this, &Form15::ShowEntry);
     connect(List1, &QListWidget::itemActivated, this, [this] { Command1Click(0); });
 
@@ -90,6 +92,7 @@ Form15::Form15(DialogHost& main) : QDialog(main.Window()), main_(main) {
     chain(Check1);
     chain(Combo2);
     for (QPushButton* b : Command1) chain(b);
+    chain(Command2);
 
     const BoardDirectory& dir = main_.Boards();
     std::string bad;

@@ -31,6 +31,7 @@ public:
     QCheckBox* Check1;                   // telnet
     QLabel* Label2;                      // what went wrong, or the directory's bad lines
     std::array<QPushButton*, 5> Command1{};  // Connetti, Aggiungi, Modifica, Elimina, Chiudi
+    QPushButton* Command2;                   // "&?"
 
     void Command1Click(int index);
 
