@@ -24,12 +24,10 @@ namespace zuduze {
 
 namespace {
 
+// The name and where it goes; the boxes below show the rest of the picked entry.
 QString ListText(const BoardEntry& e) {
-    static const char* const profiles[] = {"pagina", "board", "servizio"};
-    QString s = FromCp1252(e.name) + QStringLiteral("  -  ") + QString::fromStdString(e.host) + QLatin1Char(':') +
-                QString::number(e.port) + QStringLiteral("  (") + QLatin1String(profiles[static_cast<int>(e.profile)]);
-    if (e.telnet) s += QStringLiteral(", telnet");
-    return s + (e.emulation == 1 ? QStringLiteral(", VT100)") : QStringLiteral(", Prestel)"));
+    return FromCp1252(e.name) + QStringLiteral("  -  ") + QString::fromStdString(e.host) + QLatin1Char(':') +
+           QString::number(e.port);
 }
 
 }  // namespace
