@@ -136,3 +136,67 @@ TEST_F(ProfileTest, EachProfileOnTheWire) {
 
 }  // namespace
 }  // namespace zuduze::test
+
+namespace zuduze::test {
+namespace {
+
+// A board reached straight has no other copy of a page to fall back on: each
+// failure goes to Form3, whose "&Riprova" starts from the name lookup again.
+using DirectRouteTest = HostTest;
+
+TEST_F(DirectRouteTest, FailuresGoToForm3) {
+    int closedPort = 0;
+    {
+        QTcpServer s;
+        s.listen(QHostAddress::LocalHost, 0);
+        closedPort = s.serverPort();
+    }
+    struct Case {
+        const char* name;
+        std::string host;
+        bool useClosedPort;
+        std::string greeting;  // of the board peer
+        std::vector<int16_t> answers;  // Form3's, then "&Abbandona"
+        size_t form3s;
+        size_t connects;       // reaching the board peer
+    };
+    const std::vector<Case> cases = {
+        {"a name that does not resolve", "nessuno.invalid", false, "x", {}, 1, 0},
+        {"nobody listens", "127.0.0.1", true, "x", {}, 1, 0},
+        {"no first screen, retried once", "127.0.0.1", false, "", {Connection::kAnswerRetry}, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeConnectionHost& h = Start();
+        board.greeting = c.greeting;
+        std::vector<int16_t> statesDuringLookup;
+        h.conn.IPPort1.SetForwardLookup([&](const std::string&, IPPort::LookupDone done) {
+            statesDuringLookup.push_back(h.g.STprg);
+            done("");
+        });
+        h.conn.SetRoute({"x", c.host, c.useClosedPort ? closedPort : board.server.Port(), BoardProfile::Board, false, 0});
+        h.form3Answers = c.answers;
+        const size_t before = board.server.Accepted();
+        h.conn.Command2Click();
+        const bool ended = RunUntil([&] {
+            // No first screen: the wait runs out at once instead of after 100 s.
+            if (h.g.STprg == stprg::kFirstScreen && h.timer3.Enabled()) {
+                h.conn.waitTicks = 0;
+                h.conn.OnTimer3();
+            }
+            return h.g.STprg == stprg::kIdle && h.g.STcon != stcon::kStart && !h.timer6.Enabled();
+        }, 5000);
+        EXPECT_TRUE(ended) << Trace();
+        EXPECT_EQ(std::count(h.dialogs.begin(), h.dialogs.end(), "Form3"), static_cast<long>(c.form3s));
+        EXPECT_EQ(board.server.Accepted() - before, c.connects);
+        EXPECT_EQ(web.server.Accepted(), 0u) << "the address page is never asked for";
+        // A name is looked up in the lookup state; a dotted address needs no lookup.
+        if (c.host == "nessuno.invalid") {
+            EXPECT_EQ(statesDuringLookup, std::vector<int16_t>{stprg::kLookup});
+        }
+        EXPECT_EQ(h.caption, "&Conn");
+    }
+}
+
+}  // namespace
+}  // namespace zuduze::test
