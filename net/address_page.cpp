@@ -123,6 +123,7 @@ bool Connection::Step5ConnectBoard() {
     IPPort1.SetRemotePort(boardPort);
     socketFailed = 0;
     earlyBoardText_.clear();
+    backlogShown_ = false;
     recorder.EndSession();  // a new connection gets its own header
     // The web host's connect must not count for the board's.
     connectOk = false;

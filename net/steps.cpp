@@ -170,11 +170,10 @@ bool Connection::Step7FirstScreen() {
         host_.SetSoftKeysConnected(true, 8);
         SetCaption("&Disc");
         host_.BringToFront();
+        // A service has no keep-alive.
         if (!ServiceMode()) host_.KeepAliveTimer().SetEnabled(true);
         g.sendBuffer.clear();
         g.STcon = stcon::kOpen;
-        // A service has no keep-alive.
-        if (ServiceMode()) host_.KeepAliveTimer().SetEnabled(false);
         return true;
     }
     IPPort1.SetConnected(false);
