@@ -17,6 +17,14 @@ namespace {
 
 constexpr char IAC = '\xff';
 
+// Under AddressSanitizer freed memory waits in quarantine: the resident size
+// says nothing about what the program keeps, so it is not measured there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryMeasured = false;
+#else
+constexpr bool kMemoryMeasured = true;
+#endif
+
 // Open descriptors, without the event loops' own eventfds: the name lookup's
 // pooled threads bring theirs and take them away again by themselves.
 int OpenFds() {
@@ -187,7 +195,9 @@ TEST_F(HostileTest, EachPeer) {
                  if (!call()) return false;
              Drive([] { return false; }, 200);
              const int fdsAfter = OpenFds();
-             EXPECT_LT(RssKb() - rssBefore, 8 * 1024) << "kB grown over the calls";
+             if (kMemoryMeasured) {
+                 EXPECT_LT(RssKb() - rssBefore, 8 * 1024) << "kB grown over the calls";
+             }
              EXPECT_LE(fdsAfter, fdsBefore) << "descriptors";
              return fdsAfter <= fdsBefore;
          }},
@@ -204,7 +214,9 @@ TEST_F(HostileTest, EachPeer) {
         tty_.reset();
         Settle(50);
         // Megabytes went through; nothing of them may stay.
-        EXPECT_LT(RssKb() - rss, 64 * 1024) << "kB kept";
+        if (kMemoryMeasured) {
+            EXPECT_LT(RssKb() - rss, 64 * 1024) << "kB kept";
+        }
     }
 }
 
