@@ -130,7 +130,7 @@ void Form15::ShowEntry(int row) {
     Text1[2]->setText(QString::number(e.port));
     Combo1->setCurrentIndex(static_cast<int>(e.profile));
     Check1->setChecked(e.telnet);
-    Combo2->setCurrentIndex(e.emulation);
+    Combo2->setCurrentIndex(StoredValue(e.emulation));
 }
 
 bool Form15::Typed(BoardEntry* entry) {
@@ -142,7 +142,7 @@ bool Form15::Typed(BoardEntry* entry) {
     e.port = ok ? port : 0;
     e.profile = static_cast<BoardProfile>(std::clamp(Combo1->currentIndex(), 0, 2));
     e.telnet = Check1->isChecked();
-    e.emulation = Combo2->currentIndex() == 1 ? 1 : 0;
+    e.emulation = EmulationFromStored(Combo2->currentIndex());
     std::string reason;
     if (!ValidBoardEntry(e, &reason)) {
         Say("Voce non valida: " + reason);

@@ -97,8 +97,8 @@ bool ParseBoardLine(const std::string& line, BoardEntry* entry, std::string* rea
     else if (telnet == "no") e.telnet = false;
     else return *reason = "telnet vuole yes o no", false;
     const std::string emulation = Lower(f[5]);
-    if (emulation == "prestel") e.emulation = 0;
-    else if (emulation == "vt100") e.emulation = 1;
+    if (emulation == "prestel") e.emulation = Emulation::Prestel;
+    else if (emulation == "vt100") e.emulation = Emulation::Vt100;
     else return *reason = "emulazione sconosciuta: " + f[5].substr(0, 20), false;
     if (!ValidBoardEntry(e, reason)) return false;
     *entry = e;
@@ -107,13 +107,13 @@ bool ParseBoardLine(const std::string& line, BoardEntry* entry, std::string* rea
 
 std::string FormatBoardLine(const BoardEntry& e) {
     return CleanBoardName(e.name) + "; " + e.host + "; " + std::to_string(e.port) + "; " + ProfileWord(e.profile) + "; " +
-           (e.telnet ? "yes" : "no") + "; " + (e.emulation == 1 ? "vt100" : "prestel");
+           (e.telnet ? "yes" : "no") + "; " + (e.emulation == Emulation::Vt100 ? "vt100" : "prestel");
 }
 
 BoardDirectory DefaultBoards() {
     BoardDirectory d;
-    d.entries.push_back({"Board dimostrativa (pagina indirizzo)", "127.0.0.1", 8080, BoardProfile::Page, false, 0});
-    d.entries.push_back({"Board dimostrativa (diretta)", "127.0.0.1", 4736, BoardProfile::Board, false, 0});
+    d.entries.push_back({"Board dimostrativa (pagina indirizzo)", "127.0.0.1", 8080, BoardProfile::Page, false, Emulation::Prestel});
+    d.entries.push_back({"Board dimostrativa (diretta)", "127.0.0.1", 4736, BoardProfile::Board, false, Emulation::Prestel});
     return d;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/emulation.h"
 #include "store/store_io.h"
 
 namespace zuduze {
@@ -26,7 +27,7 @@ struct BoardEntry {
     int32_t port = 4736;
     BoardProfile profile = BoardProfile::Board;
     bool telnet = false;
-    int16_t emulation = 0;  // 0 Prestel, 1 VT100
+    Emulation emulation = Emulation::Prestel;
     bool operator==(const BoardEntry&) const = default;
 };
 

@@ -72,9 +72,9 @@ protected:
     // A window on the service peer here, telnet on, the line open.
     TTY& Connected() {
         TTY& w = Start(0);
-        w.conn.SetRoute({"ostile", "127.0.0.1", board.server.Port(), BoardProfile::Service, true, 0});
+        w.conn.SetRoute({"ostile", "127.0.0.1", board.server.Port(), BoardProfile::Service, true, Emulation::Prestel});
         w.conn.Command2Click();
-        EXPECT_TRUE(Drive([&] { return w.g.STcon == stcon::kOpen; }, 3000)) << Trace();
+        EXPECT_TRUE(Drive([&] { return w.conn.STcon == stcon::kOpen; }, 3000)) << Trace();
         return w;
     }
     QTcpSocket* Peer() { return board.server.Peer(board.server.Accepted() - 1); }
@@ -176,11 +176,11 @@ TEST_F(HostileTest, EachPeer) {
              BoardProcess b({"--service", "--telnet"});
              if (!b.ready) return false;
              TTY& w = Start(0);
-             w.conn.SetRoute({"demo", "127.0.0.1", b.servicePort, BoardProfile::Service, true, 0});
+             w.conn.SetRoute({"demo", "127.0.0.1", b.servicePort, BoardProfile::Service, true, Emulation::Prestel});
              auto call = [&] {
                  w.conn.Command2Click();
-                 if (!Drive([&] { return w.g.STcon == stcon::kOpen && Shows("VALDORIA"); }, 5000)) return false;
-                 w.g.localDisconnect = 1;
+                 if (!Drive([&] { return w.conn.STcon == stcon::kOpen && Shows("VALDORIA"); }, 5000)) return false;
+                 w.conn.localDisconnect = 1;
                  w.conn.Disconnect();
                  Drive([] { return false; }, 0);
                  return true;

@@ -22,7 +22,7 @@ const std::string kAnswers = "\xff\xfe\x01\xff\xfc\x18\xff\xfd\x03\xff\xfc\x1f";
 class ProfileTest : public ConnTest {
 protected:
     size_t Count(const std::string& s, char c) { return static_cast<size_t>(std::count(s.begin(), s.end(), c)); }
-    std::string Screen() { return tty_->g.emulation == 0 ? CeptPage() : VtPage(); }
+    std::string Screen() { return tty_->g.emulation == Emulation::Prestel ? CeptPage() : VtPage(); }
     std::string Wire() { return board.Last(); }
     // Until the peer has received n bytes on the line; what came after `from`.
     std::string WireAfter(size_t from, size_t n) {
@@ -36,24 +36,24 @@ TEST_F(ProfileTest, EachProfileOnTheWire) {
     struct Case {
         BoardProfile profile;
         bool telnet;
-        int16_t emulation;
+        Emulation emulation;
     };
     std::vector<Case> cases;
     for (BoardProfile p : {BoardProfile::Page, BoardProfile::Board, BoardProfile::Service})
         for (bool telnet : {false, true})
-            for (int16_t e : {0, 1}) cases.push_back({p, telnet, e});
+            for (Emulation e : {Emulation::Prestel, Emulation::Vt100}) cases.push_back({p, telnet, e});
 
     for (const Case& c : cases) {
         const bool service = c.profile == BoardProfile::Service;
         // A page entry has no telnet: the address page is plain text.
         const bool telnet = c.telnet && c.profile != BoardProfile::Page;
         SCOPED_TRACE(std::string(c.profile == BoardProfile::Page ? "page" : service ? "service" : "board") +
-                     (c.telnet ? " telnet" : "") + (c.emulation ? " VT100" : " Prestel"));
-        TTY& w = Start(c.emulation);
+                     (c.telnet ? " telnet" : "") + (c.emulation == Emulation::Vt100 ? " VT100" : " Prestel"));
+        TTY& w = Start(StoredValue(c.emulation));
         w.g.functionKeysEnabled = 1;
         w.g.functionKeyTexts[0] = "fk";
         // A service starts with no first screen; a board's comes in its emulation's form.
-        std::string page = service ? "\x0cSERVIZIO" : c.emulation == 0 ? "\x0c\rBENVENUTI" : "\x14\x1b[2JBENVENUTI";
+        std::string page = service ? "\x0cSERVIZIO" : c.emulation == Emulation::Prestel ? "\x0c\rBENVENUTI" : "\x14\x1b[2JBENVENUTI";
         page += "\xff";  // a data byte 255
         board.greeting = telnet ? kAsks + Telnet::Escape(page) : page;
         if (c.profile != BoardProfile::Page) w.conn.SetRoute({"x", "127.0.0.1", board.server.Port(), c.profile, c.telnet, c.emulation});
@@ -62,7 +62,7 @@ TEST_F(ProfileTest, EachProfileOnTheWire) {
         const size_t pageRequests = web.server.Accepted();
 
         w.conn.Command2Click();
-        ASSERT_TRUE(RunUntil([&] { return w.g.STcon == stcon::kOpen; })) << Trace();
+        ASSERT_TRUE(RunUntil([&] { return w.conn.STcon == stcon::kOpen; })) << Trace();
         ASSERT_EQ(w.g.STprg, stprg::kOpen);
         EXPECT_EQ(web.server.Accepted() - pageRequests, c.profile == BoardProfile::Page ? 1u : 0u);
         if (c.profile == BoardProfile::Page) {
@@ -109,11 +109,11 @@ TEST_F(ProfileTest, EachProfileOnTheWire) {
         at = Wire().size();
 
         // Alt+2 / Alt+1: a board is asked; a service is not, and the window switches by itself.
-        const int16_t other = static_cast<int16_t>(1 - c.emulation);
+        const Emulation other = Other(c.emulation);
         w.keys.KeyDown(vk::Alt, 0);
-        w.keys.KeyDown('1' + other, 0);
+        w.keys.KeyDown('1' + StoredValue(other), 0);
         w.keys.KeyUp(vk::Alt, 0);
-        const std::string ask = std::string("*#\r") + (other == 0 ? "PST\r" : "AS8\r");
+        const std::string ask = std::string("*#\r") + (other == Emulation::Prestel ? "PST\r" : "AS8\r");
         EXPECT_EQ(WireAfter(at, service ? 0 : ask.size()), service ? "" : ask);
         if (service) {
             EXPECT_TRUE(RunUntil([&] { return w.g.emulation == other && w.g.nextgraf.empty(); }));
@@ -174,7 +174,7 @@ TEST_F(DirectRouteTest, FailuresGoToForm3) {
             statesDuringLookup.push_back(h.g.STprg);
             done("");
         });
-        h.conn.SetRoute({"x", c.host, c.useClosedPort ? closedPort : board.server.Port(), BoardProfile::Board, false, 0});
+        h.conn.SetRoute({"x", c.host, c.useClosedPort ? closedPort : board.server.Port(), BoardProfile::Board, false, Emulation::Prestel});
         h.form3Answers = c.answers;
         const size_t before = board.server.Accepted();
         h.conn.Command2Click();
@@ -184,7 +184,7 @@ TEST_F(DirectRouteTest, FailuresGoToForm3) {
                 h.conn.waitTicks = 0;
                 h.conn.OnTimer3();
             }
-            return h.g.STprg == stprg::kIdle && h.g.STcon != stcon::kStart && !h.timer6.Enabled();
+            return h.g.STprg == stprg::kIdle && h.conn.STcon != stcon::kStart && !h.timer6.Enabled();
         }, 5000);
         EXPECT_TRUE(ended) << Trace();
         EXPECT_EQ(std::count(h.dialogs.begin(), h.dialogs.end(), "Form3"), static_cast<long>(c.form3s));

@@ -149,15 +149,15 @@ TEST_F(Form15Test, BadLinesAreSaidOnceAndSurviveAnEdit) {
 TEST_F(Form15Test, EnterOnAnEntryConnectsByItsProfile) {
     TTY& w = Start();
     board.greeting = "\x0cSERVIZIO";
-    w.Boards().entries.push_back({"Prova", "127.0.0.1", board.server.Port(), BoardProfile::Service, false, 1});
+    w.Boards().entries.push_back({"Prova", "127.0.0.1", board.server.Port(), BoardProfile::Service, false, Emulation::Vt100});
     Open(w, [&](Form15& f) {
         f.List1->setFocus();
         QTest::keyClick(f.List1, Qt::Key_End);
         QTest::keyClick(f.List1, Qt::Key_Return);
     });
     EXPECT_EQ(w.conn.profile, BoardProfile::Service);
-    EXPECT_EQ(w.g.emulation, 1);
-    ASSERT_TRUE(RunUntil([&] { return w.g.STcon == stcon::kOpen; })) << Trace();
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
+    ASSERT_TRUE(RunUntil([&] { return w.conn.STcon == stcon::kOpen; })) << Trace();
     EXPECT_TRUE(RunUntil([&] { return VtPage().find("SERVIZIO") != std::string::npos; }));
     EXPECT_EQ(web.requests.size(), 0u);
 }

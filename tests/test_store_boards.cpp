@@ -42,8 +42,8 @@ TEST(BoardsLineTest, BadLinesAreReportedByNumberAndKept) {
 
     const BoardDirectory d = ParseBoards(text);
     ASSERT_EQ(d.entries.size(), 2u);
-    EXPECT_EQ(d.entries[0], (BoardEntry{"Servizio", "example.org", 6502, BoardProfile::Service, true, 0}));
-    EXPECT_EQ(d.entries[1], (BoardEntry{"Altra", "10.0.0.7", 23, BoardProfile::Board, false, 1}));
+    EXPECT_EQ(d.entries[0], (BoardEntry{"Servizio", "example.org", 6502, BoardProfile::Service, true, Emulation::Prestel}));
+    EXPECT_EQ(d.entries[1], (BoardEntry{"Altra", "10.0.0.7", 23, BoardProfile::Board, false, Emulation::Vt100}));
     // Lines 1-3 are the heading, a comment and a blank.
     std::vector<std::string> want;
     int number = 4;
@@ -72,7 +72,7 @@ TEST(BoardsLineTest, BadLinesAreReportedByNumberAndKept) {
 
 TEST(BoardsLineTest, AnEntryTypedInReadsBack) {
     // A separator or a control character in a name would cut the line.
-    BoardEntry e{"Nome; con\tsegni", "h.example", 23, BoardProfile::Service, true, 1};
+    BoardEntry e{"Nome; con\tsegni", "h.example", 23, BoardProfile::Service, true, Emulation::Vt100};
     BoardEntry back;
     std::string reason;
     ASSERT_TRUE(ParseBoardLine(FormatBoardLine(e), &back, &reason)) << reason;
