@@ -48,4 +48,6 @@ private:
     DialogHost& main_;
 };
 
+using BoardDirectoryDialog = Form15;
+
 }  // namespace zuduze

@@ -20,18 +20,18 @@ Connection::Connection(ConnectionHost& host, Globals& g, const BoardProtocol& pr
     };
 }
 
-void Connection::SetProtocol(const BoardProtocol& protocol) {
-    if (g_.STprg != stprg::kIdle) return;
-    protocol_ = &protocol;
-    boardPort = protocol.boardPort;
-    addressPageExt = protocol.firstExtension;
-}
-
 Connection::~Connection() {
     IPPort1.onConnected = nullptr;
     IPPort1.onDataArrival = nullptr;
     IPPort1.onDisconnected = nullptr;
     IPPort1.onReadyToSend = nullptr;
+}
+
+void Connection::SetProtocol(const BoardProtocol& protocol) {
+    if (g_.STprg != stprg::kIdle) return;
+    protocol_ = &protocol;
+    boardPort = protocol.boardPort;
+    addressPageExt = protocol.firstExtension;
 }
 
 void Connection::SetRoute(const BoardEntry& e) {
@@ -55,7 +55,7 @@ void Connection::SetCaption(const char* caption) {
 void Connection::Command2Click() {
     Globals& g = g_;
     if (g.STprg != stprg::kIdle) {
-        host_.ShowForm1();
+        host_.ShowConfirmDisconnect();
         return;
     }
     WriteBottomRow("Collegamento in corso - Attendere");
@@ -126,7 +126,7 @@ void Connection::OnDisconnected() {
             host_.StepTimer().SetEnabled(false);
             host_.WatchdogTimer().SetEnabled(false);
         }
-        if (localDisconnect != 1) host_.ShowForm7();
+        if (localDisconnect != 1) host_.ShowConnectionDropped();
         g.STprg = stprg::kIdle;
         host_.ShowWelcome();
         SetCaption("&Conn");
@@ -173,7 +173,7 @@ void Connection::OnTimer5() {
         localDisconnect = 1;
         Disconnect();
         silenceCount = 0;
-        host_.ShowForm7();
+        host_.ShowConnectionDropped();
     }
 }
 

@@ -49,9 +49,10 @@ public:
     // Closes the socket (shut-down).
     void Close();
 
-    // The board this connection talks to. A new profile is taken while the
-    // line is idle; it brings its own board port and address page.
+    // The board this connection talks to.
     const BoardProtocol& Protocol() const { return *protocol_; }
+    // A new protocol is taken while the line is idle; it brings its own board
+    // port and address page.
     void SetProtocol(const BoardProtocol& protocol);
 
     // The address-page web host, HOST or HOST:PORT (the protocol's web port when omitted).

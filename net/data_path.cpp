@@ -285,7 +285,7 @@ void Connection::ForcedDisconnect() {
     if (Tracing()) Trace("Disc forzata");
     localDisconnect = 1;
     Disconnect();
-    host_.ShowForm7();
+    host_.ShowConnectionDropped();
 }
 
 }  // namespace zuduze

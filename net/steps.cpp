@@ -86,8 +86,8 @@ bool Connection::StepFailed() {
     int16_t pause = 6;
     if (autoRetry == 0) {
         waitTicks = -1;
-        host_.HideForm1();
-        host_.ShowForm3();
+        host_.HideConfirmDisconnect();
+        host_.ShowConnectionFailed();
         pause = 1;
         if (waitTicks == kAnswerAutomatic) autoRetry = 1;
     } else {

@@ -155,7 +155,7 @@ TEST_F(HostileTest, EachPeer) {
              for (int i = 0; i < 4000 && w.g.STprg == stprg::kOpen; ++i) {
                  w.conn.SendBuffered(paste);
                  mostUnsent = std::max(mostUnsent, w.conn.IPPort1.Unsent());
-                 warned = warned || w.Label1->text().contains(QLatin1String("non legge"));
+                 warned = warned || w.statusLine.Label1->text().contains(QLatin1String("non legge"));
                  Drive([] { return false; }, 1);
              }
              // Told first; then, at the socket's limit, the line is dropped as a failed send is.
