@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -64,6 +65,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
       Timer8(1500, [this] { notify.OnTimer8(); }, this),
       files_(std::move(files)) {
     InitIconResources();
+    vt.SetHistory(&vtHistory);
     setWindowTitle(QStringLiteral("T A V     v o r"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -202,7 +204,26 @@ bool TTY::event(QEvent* e) {
 }
 
 void TTY::keyPressEvent(QKeyEvent* e) {
+    const bool shiftOnly = (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier;
+    if (shiftOnly && (e->key() == Qt::Key_PageUp || e->key() == Qt::Key_PageDown) && ScrollbackAvailable()) {
+        ScrollPage(e->key() == Qt::Key_PageUp);
+        return;
+    }
+    // Modifiers alone leave the view where it is; any other key brings back the live screen.
+    const int k = e->key();
+    if (k != Qt::Key_Shift && k != Qt::Key_Control && k != Qt::Key_Alt && k != Qt::Key_Meta && k != Qt::Key_AltGr)
+        BackToLive();
     if (!keys.KeyEvent(e)) QWidget::keyPressEvent(e);
+}
+
+void TTY::wheelEvent(QWheelEvent* e) {
+    const int notches = e->angleDelta().y() / 120;
+    if (notches == 0 || !ScrollbackAvailable()) {
+        QWidget::wheelEvent(e);
+        return;
+    }
+    ScrollWheel(notches);
+    e->accept();
 }
 
 void TTY::keyReleaseEvent(QKeyEvent* e) {
@@ -236,7 +257,11 @@ void TTY::SetScreen() { setscreen(*this); }
 
 void TTY::SwitchEmulation(Emulation emulation) { zuduze::SwitchEmulation(*this, emulation); }
 
-void TTY::DecoderWrite(int16_t& mode, std::string& text) { ActiveDecoder().Write(mode, text); }
+void TTY::DecoderWrite(int16_t& mode, std::string& text) {
+    // New text is drawn on the live screen.
+    if (mode != decoder_mode::kPageText) BackToLive();
+    ActiveDecoder().Write(mode, text);
+}
 
 Form6& TTY::GetForm6() {
     if (!form6_) form6_ = std::make_unique<Form6>();
@@ -353,7 +378,10 @@ void TTY::Repaint() {
     }
     // A replay shows its frame as an open line shows the board's page.
     const bool pageShown = g.STprg == stprg::kOpen || replay.Active();
-    if (pageShown)
+    if (!pageShown || g.emulation != Emulation::Vt100) BackToLive();
+    if (pageShown && vtHistory.Back() > 0)
+        vt.PaintView();
+    else if (pageShown)
         ActiveDecoder().Repaint();
     else
         ActiveDecoder().Welcome(decoder_mode::kDraw);

@@ -157,6 +157,15 @@ public:
     void OpenHelp(int16_t page) override;  // Form11 at helpPage = page (0 or -8)
     void OpenSendText();                   // Form14
 
+    // VT100 scrollback (scrollback.cpp): moved by lines (positive goes back), by
+    // a page, by wheel notches; anything received or typed returns to live.
+    VtHistory vtHistory;
+    bool ScrollbackAvailable() const;
+    void ScrollView(int lines);
+    void ScrollPage(bool back);
+    void ScrollWheel(int notches);
+    void BackToLive();
+
     // Alt+R: concealed text shown or hidden; only the drawing changes.
     void ToggleReveal();
     // The terminal area as the window shows it (24 rows of 40 or 80 cells), at device pixels.
@@ -215,6 +224,7 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
@@ -247,6 +257,9 @@ private:
     Form13* form13_ = nullptr;
     QObject* clickGuard_ = nullptr;  // on the top bar once it was first disabled
     QPointer<QWidget> form1_;        // the open Form1, if any
+    QLabel* scrollMarker_ = nullptr;  // how far back the VT100 view is, while it is
+    QPoint screenOrigin_;             // where the screen's image starts in the window
+    void ShowScrollMarker();
 };
 
 }  // namespace zuduze

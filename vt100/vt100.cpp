@@ -47,6 +47,7 @@ void Vt100::VtReset() {
     pen_ = PlainPen();
     vtSavedBackground = pen_.back;
     appliedCount_ = 0;
+    welcomeRows_ = 0;
     DropHeld();
 }
 
@@ -351,6 +352,7 @@ void Vt100::EraseAbove() {
 }
 
 void Vt100::ClearScreen() {
+    KeepScreenBeforeClear();
     VtSetAttribute("0");
     // Every cell is drawn again, so a repaint held back by a scroll is not needed.
     DropHeld();
@@ -362,6 +364,7 @@ void Vt100::ClearScreen() {
 }
 
 void Vt100::VtScrollUp() {
+    KeepLeavingRows(1);
     std::move(vtText.begin() + 1, vtText.end(), vtText.begin());
     std::move(vtAttributes.begin() + 1, vtAttributes.end(), vtAttributes.begin());
     vtText[kLastRow].fill(' ');

@@ -11,6 +11,7 @@
 
 #include "screen/decoder.h"
 #include "screen/decoder_host.h"
+#include "vt100/vt100_history.h"
 
 namespace zuduze {
 
@@ -50,6 +51,13 @@ public:
     const std::string& EscapeBuffer() const { return vtEscapeBuffer; }
     bool CursorShown() const { return vtCursorShown; }
     QRgb SavedBackground() const { return vtSavedBackground; }
+
+    // Lines that leave the screen (by a scroll, or a clear of the page) go to
+    // history while the line is open; PaintView draws the screen as far back as
+    // it is set, ViewText gives that view as text.
+    void SetHistory(VtHistory* history) { history_ = history; }
+    void PaintView();
+    std::string ViewText() const;
 
     // Reference drawing for tests: every scroll repaints at once instead of at the
     // end of the block. Both ways must leave the same image after every block.
@@ -110,7 +118,12 @@ private:
     void DrawHeld();
     void DropHeld();
 
+    void KeepLeavingRows(int rows);
+    void KeepScreenBeforeClear();
+
     DecoderHost& host_;
+    VtHistory* history_ = nullptr;
+    int welcomeRows_ = 0;  // rows at the top still showing the welcome screen: no history
 
     // The decoder state.
     int vtRow = 0;
