@@ -4,6 +4,7 @@
 #include <QLabel>
 
 #include "app/inet.h"
+#include "vt100/vt100.h"
 
 namespace zuduze {
 

@@ -154,7 +154,8 @@ TEST_F(ScrollbackWindow, KeysWheelAndReturnToLive) {
     w.Repaint();
     ASSERT_EQ(w.g.emulation, Emulation::Vt100);
     w.g.STprg = stprg::kOpen;
-    w.WriteDecoder("\x1b[2J\x1b[H" + Numbered(1, 123));  // 100 lines kept, none of the welcome screen
+    ConnectionHost& line = w;  // what the board sends comes this way
+    line.WriteDecoder("\x1b[2J\x1b[H" + Numbered(1, 123));  // 100 lines kept, none of the welcome screen
 
     struct Step {
         const char* name;
@@ -167,7 +168,7 @@ TEST_F(ScrollbackWindow, KeysWheelAndReturnToLive) {
         {"Shift alone", [&] { QTest::keyClick(&w, Qt::Key_Shift); }, 23},
         {"a typed key returns", [&] { QTest::keyClick(&w, Qt::Key_A); }, 0},
         {"wheel up", [&] { w.ScrollWheel(2); }, 6},
-        {"a received byte returns", [&] { w.WriteDecoder("x"); }, 0},
+        {"a received byte returns", [&] { line.WriteDecoder("x"); }, 0},
         {"no further than kept", [&] { w.ScrollView(5000); }, 100},
         {"back to live by the wheel", [&] { w.ScrollWheel(-1000); }, 0},
     };
