@@ -30,6 +30,7 @@
 #include "screen/decoder_host.h"
 #include "screen/layout_host.h"
 #include "store/config.h"
+#include "store/settings_file.h"
 #include "screen/image_dc.h"
 #include "vt100/vt100_history.h"
 
@@ -130,9 +131,19 @@ public:
     VtHistory vtHistory;
     bool ScrollbackAvailable() const;
     void ScrollView(int lines);
-    void ScrollPage(bool back);
+    void ScrollPage(bool back) override;
     void ScrollWheel(int notches);
     void BackToLive();
+
+    // F11 and Alt+Enter (window_place.cpp).
+    void ToggleFullScreen() override;
+    // The window's place and state from the settings file, when they still fit
+    // a screen; and back into it, saved at exit.
+    SettingsFile settings;
+    void RestorePlace();
+    void KeepPlace();
+    // Where the screen's image starts in the window (its margin shows the background).
+    QPoint ScreenOrigin() const { return screenOrigin_; }
 
     // Alt+R: concealed text shown or hidden; only the drawing changes.
     void ToggleReveal() override;
@@ -192,6 +203,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
@@ -213,6 +225,10 @@ private:
     bool FrameKnown() const override;
     QPointF PositionTwips() const override;
     void PlaceWindow(double left, double top, double width, double height) override;
+    bool KeepsWindowSize() const override;
+    QSize ClientSizePx() const override;
+    void SetScreenOrigin(QPoint origin) override;
+    void SetSmallestClientSize(QSize size) override;
     bool KeyColumnShown() const override;
     KeyColumnParts KeyColumnSizes() const override;
     void PlaceKeyColumn(const KeyColumnPlace& at) override;
@@ -280,6 +296,11 @@ private:
     QPointer<QWidget> form1_;        // the open Form1, if any
     QLabel* scrollMarker_ = nullptr;  // how far back the VT100 view is, while it is
     QPoint screenOrigin_;             // where the screen's image starts in the window
+    QSize laidOut_;                   // the client size the last layout gave the window
+    bool userSized_ = false;          // the user gave the window its size: the layout keeps it
+    bool fitQueued_ = false;
+    bool wasMaximised_ = false;       // the state full screen returns to
+    void FitToWindow();
     void ShowScrollMarker();
 };
 
