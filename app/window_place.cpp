@@ -90,7 +90,8 @@ void TTY::RestorePlace() {
     layoutState.startCentred = false;
     if (place.size() != laidOut_) userSized_ = true;
     setGeometry(place);
-    wasMaximised_ = state == kStateMaximised;
+    // Full screen goes back to the state it was entered from.
+    wasMaximised_ = settings.GetInt("window.maximised", state == kStateMaximised ? 1 : 0) != 0;
     if (state == kStateFullScreen)
         setWindowState(Qt::WindowFullScreen);
     else if (state == kStateMaximised)
@@ -107,6 +108,7 @@ void TTY::KeepPlace() {
         settings.SetInt("window.height", place.height());
     }
     settings.Set("window.state", full ? kStateFullScreen : max ? kStateMaximised : kStateNormal);
+    settings.SetInt("window.maximised", (full ? wasMaximised_ : max) ? 1 : 0);
 }
 
 }  // namespace zuduze

@@ -106,7 +106,10 @@ QSizeF OuterTwips(LayoutHost& w, double columns, double* textWidth = nullptr) {
     if (textWidth) *textWidth = width;
     if (w.G().emulation == Emulation::Prestel) {
         const long left = std::lround(40.5 * w.TextWidthM());
-        width += w.KeyColumnSizes().keyWidth * (width / static_cast<double>(left));
+        // The separators too: the keys start after them, and would lose their right edge.
+        const KeyColumnParts parts = w.KeyColumnSizes();
+        const int column = parts.keyWidth + parts.separatorWidths[0] + parts.separatorWidths[1];
+        width += column * (width / static_cast<double>(left));
     }
     return {width, height};
 }
