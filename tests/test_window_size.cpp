@@ -224,6 +224,12 @@ TEST_F(WindowSize, UnderAWindowManager) {
     Pump(300);
     EXPECT_GT(w.WindowFontSize(), w.g.minFontSize);
     ExpectNothingClipped(w, "maximised");
+    // A board message brings a minimised window back maximised, not normal.
+    w.showMinimized();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.isMinimized(); }, 5000));
+    w.notify.restoreWindow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !w.isMinimized(); }, 5000));
+    EXPECT_TRUE(w.isMaximized());
 
     QTest::keyClick(&w, Qt::Key_F11);
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.isFullScreen(); }, 5000));
