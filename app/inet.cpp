@@ -358,6 +358,7 @@ void TTY::showEvent(QShowEvent* e) {
 
 void TTY::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
+    NoteNormalPlace();
     // The window manager moves the window when it frames it; then the frame is known.
     if (layoutState.frameAssumed) QTimer::singleShot(0, this, [this] { SettleFrame(); });
 }

@@ -146,6 +146,8 @@ public:
     SettingsFile settings;
     void RestorePlace();
     void KeepPlace();
+    // The window manager may resize before it reports maximised: a normal place counts once it settled.
+    void NoteNormalPlace();
     // Where the screen's image starts in the window (its margin shows the background).
     QPoint ScreenOrigin() const { return screenOrigin_; }
 
@@ -306,6 +308,8 @@ private:
     bool userSized_ = false;          // the user gave the window its size: the layout keeps it
     bool fitQueued_ = false;
     bool wasMaximised_ = false;       // the state full screen returns to
+    QRect normalPlace_;               // the last place the window kept while neither maximised nor full screen
+    quint64 placeStamp_ = 0;          // the move or resize that normalPlace_ waits to settle
     void FitToWindow();
     void ShowScrollMarker();
 };
