@@ -177,7 +177,12 @@ void Keyboard::HotKey(int keyCode, int shift) {
         case 'D':
             if (CaptionIs("&Disc")) command(Command::ConfirmDisconnect);
             break;
-        case 'E': command(Command::Exit); break;
+        case 'E':
+            if (shift == 5)
+                w_.ExportPage();
+            else
+                command(Command::Exit);
+            break;
         case 'F':
             if (shift == 5)
                 w_.SavePagePicture();

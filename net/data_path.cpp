@@ -165,10 +165,14 @@ bool Connection::Handshake(std::string& text) {
     Globals& g = g_;
     switch (ScanHandshake(g.scanBuffer, text, g.emulation, kMaxHeldText)) {
         case HandshakeStep::Screen:
+            // A VT100 screen after the board's Prestel first one: the capture says where.
+            recorder.EmulationChanged(g.emulation, text.size());
             host_.StepTimer().SetEnabled(true);
             g.STprg = stprg::kOpen;
             return true;
         case HandshakeStep::AskSwitch:
+            // What came so far is the board's Prestel first screen.
+            recorder.EmulationChanged(0, std::string::npos);
             waitTicks = 9;
             // A failed answer is left to the watchdogs.
             SendAtOnce("as8\r");
@@ -202,6 +206,7 @@ bool Connection::PendingSwitch(std::string& text) {
     if (target == 0) {
         text = held.substr(0, p);
         held.erase(0, p);
+        recorder.EmulationChanged(0, held.size());
         return true;
     }
     // The DC4 before the clear goes to both decoders.
@@ -212,6 +217,7 @@ bool Connection::PendingSwitch(std::string& text) {
         text = held.substr(0, d + 1);
         held.erase(0, d);
     }
+    recorder.EmulationChanged(1, held.size());
     return true;
 }
 

@@ -76,13 +76,20 @@ TEST(Capture, FramesStartAtEachPageClear) {
     for (const Case& c : cases) EXPECT_EQ(SplitFrames(c.bytes, c.emulation), c.frames) << c.bytes;
 }
 
+// Each frame as "<emulation digit>:<bytes>".
+std::vector<std::string> Frames(const ReplayFrames& r) {
+    std::vector<std::string> out;
+    for (size_t i = 0; i < r.Count(); ++i) out.push_back(std::to_string(r.Emulation(i)) + ":" + std::string(r.Text(i)));
+    return out;
+}
+
 TEST(Capture, ReplayFramesComeFromEachSessionAndItsHeader) {
     const std::string file = CaptureHeader(kNoon, 1) + "\x1b[2Ja\x1b[2Jb" + CaptureHeader(kNoon, 1) + "c";
     const ReplayFrames r = LoadReplayFrames(file, false);
     EXPECT_EQ(r.emulation, 1);
-    EXPECT_EQ(r.frames, (std::vector<std::string>{"\x1b[2Ja", "\x1b[2Jb", "c"}));
+    EXPECT_EQ(Frames(r), (std::vector<std::string>{"1:\x1b[2Ja", "1:\x1b[2Jb", "1:c"}));
     EXPECT_EQ(LoadReplayFrames("\fa\fb", false).emulation, 0);
-    EXPECT_EQ(LoadReplayFrames("\fa\fb", true).frames, std::vector<std::string>{"\fa\fb"});
+    EXPECT_EQ(Frames(LoadReplayFrames("\fa\fb", true)), std::vector<std::string>{"1:\fa\fb"});
 }
 
 }  // namespace

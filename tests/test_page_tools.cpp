@@ -34,6 +34,18 @@ std::string Difference(const QImage& a0, const QImage& b0) {
     return "";
 }
 
+RenderRequest Request(const std::string& file, int frame, float size, bool reveal, const std::string& fontDir,
+                      int background) {
+    RenderRequest r;
+    r.file = file;
+    r.frame = frame;
+    r.size = size;
+    r.reveal = reveal;
+    r.fontDir = fontDir;
+    r.background = background;
+    return r;
+}
+
 class PageToolsTest : public TtyTest {
 protected:
     TTY& StartReplay(const std::string& bytes, bool vt100 = false) {
@@ -227,7 +239,7 @@ TEST_F(PageToolsTest, RenderedFrameEqualsTheWindowsPicture) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         TTY& w = StartReplay(f.readAll().toStdString());
         if (c.reveal) Alt('R');
-        const RenderResult r = RenderFrame({path, 1, w.WindowFontSize(), false, c.reveal, Dir()});
+        const RenderResult r = RenderFrame(Request(path, 1, w.WindowFontSize(), c.reveal, Dir(), w.g.backgroundIndex));
         ASSERT_EQ(r.status, 0) << r.message;
         EXPECT_EQ(Difference(r.image, w.PagePicture()), "");
         if (getenv("ZZ_DUMP")) { r.image.save("/tmp/zz_render.png"); w.PagePicture().save("/tmp/zz_window.png"); }
@@ -263,7 +275,8 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
         QStringList args;
         int status;
     } cases[] = {
-        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10"}, 0},
+        // The background given, so a configuration beside the program cannot change the picture.
+        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10", "--background", "black"}, 0},
         {{"--render", frame}, 2},
         {{"--render", frame, "--png", out, "--frame", "3"}, 2},
         {{"--render", frame, "--png", out, "--frame", "0"}, 2},
@@ -289,7 +302,7 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
             const QImage png(out);
             EXPECT_FALSE(png.isNull());
             const RenderResult here =
-                RenderFrame({frame.toStdString(), 2, 10, false, false, QCoreApplication::applicationDirPath().toStdString()});
+                RenderFrame(Request(frame.toStdString(), 2, 10, false, QCoreApplication::applicationDirPath().toStdString(), 0));
             EXPECT_EQ(Difference(png, here.image), "") << "frame 2 at 10 points";
         } else {
             EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
