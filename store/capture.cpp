@@ -149,14 +149,15 @@ void ReplayFrames::AddFrame(size_t from, int16_t emu) {
     if (from < bytes_.size()) Mark(from, emu);
 }
 
-void ReplayFrames::CutFrames(size_t from, size_t to, int16_t emu) {
+void ReplayFrames::CutFrames(size_t from, size_t to, int16_t emu, bool withFirstClear) {
     const std::string_view clear = emu == 1 ? std::string_view("\x1b[2J") : std::string_view("\f");
     to = std::min(to, bytes_.size());
     if (from >= to) return;
     Mark(from, emu);
     const std::string_view range = std::string_view(bytes_).substr(0, to);
-    for (size_t at = range.find(clear, from + 1); at != std::string_view::npos; at = range.find(clear, at + clear.size()))
-        Mark(at, emu);
+    size_t at = range.find(clear, from + 1);
+    if (withFirstClear && !range.substr(from).starts_with(clear) && at != std::string_view::npos) at = range.find(clear, at + clear.size());
+    for (; at != std::string_view::npos; at = range.find(clear, at + clear.size())) Mark(at, emu);
 }
 
 ReplayFrames LoadReplayFrames(std::string file, bool forceVt100) {
@@ -171,15 +172,20 @@ ReplayFrames LoadReplayFrames(std::string file, bool forceVt100) {
     file = std::string();  // the decoded copy is all that is kept
     // Each session and each emulation change starts a frame: a session never
     // continues the page of the one before it, nor an emulation the other's.
-    std::vector<std::pair<size_t, int16_t>> segments;
+    struct Segment {
+        size_t start;
+        int16_t emulation;
+        bool change;
+    };
+    std::vector<Segment> segments;
     for (const SessionMark& s : marks) {
-        segments.emplace_back(s.start, s.emulation);
-        for (const auto& [offset, emu] : s.changes) segments.emplace_back(s.start + offset, emu);
+        segments.push_back({s.start, s.emulation, false});
+        for (const auto& [offset, emu] : s.changes) segments.push_back({s.start + offset, emu, offset > 0});
     }
     for (size_t i = 0; i < segments.size(); ++i) {
-        const size_t end = i + 1 < segments.size() ? segments[i + 1].first : bytes.size();
-        if (segments[i].first >= end) continue;
-        out.CutFrames(segments[i].first, end, forceVt100 ? 1 : segments[i].second);
+        const size_t end = i + 1 < segments.size() ? segments[i + 1].start : bytes.size();
+        // What leads up to the new emulation's first clear (the DC4 before it) is part of that page.
+        out.CutFrames(segments[i].start, end, forceVt100 ? 1 : segments[i].emulation, segments[i].change);
     }
     if (out.Count() == 0 && !marks.empty()) out.emulation = forceVt100 ? 1 : marks.front().emulation;
     return out;

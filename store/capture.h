@@ -59,8 +59,9 @@ public:
 
     // Building: bytes are appended, then cut into frames from `from` on.
     std::string& Buffer() { return bytes_; }
-    // Frames of bytes_[from, to) in that emulation: one at from, one at each clear after it.
-    void CutFrames(size_t from, size_t to, int16_t emu);
+    // Frames of bytes_[from, to) in that emulation: one at from, one at each
+    // clear after it (but the first, when withFirstClear: it belongs to from's).
+    void CutFrames(size_t from, size_t to, int16_t emu, bool withFirstClear = false);
     // A frame of its own holding bytes_[from, end).
     void AddFrame(size_t from, int16_t emu);
 

@@ -13,6 +13,8 @@
 #include "net/recorder.h"
 #include "store/capture.h"
 #include "tests/board_process.h"
+#include "screen/screen_config.h"
+#include "tests/fake_connection_host.h"
 #include "tests/test_connection_fixture.h"
 
 namespace zuduze {
@@ -92,7 +94,104 @@ TEST(Capture, ReplayFramesComeFromEachSessionAndItsHeader) {
     EXPECT_EQ(Frames(LoadReplayFrames("\fa\fb", true)), std::vector<std::string>{"1:\fa\fb"});
 }
 
+TEST(Capture, EmulationRecordsCutFramesInTheirEmulation) {
+    // Prestel first screen, then VT100 from the DC4 on; a later session back in Prestel.
+    const std::string file = CaptureHeader(kNoon, 0) + "\fPRIMA\fdue" + CaptureEmulationRecord(1) +
+                             "\x14\x1b[2Jtre\x1b[2Jquattro" + CaptureHeader(kNoon, 1) + CaptureEmulationRecord(0) +
+                             "\fcinque";
+    const std::vector<CaptureSession> s = ParseCapture(file);
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].bytes, "\fPRIMA\fdue\x14\x1b[2Jtre\x1b[2Jquattro");
+    EXPECT_EQ(s[0].changes, (std::vector<std::pair<size_t, int16_t>>{{10, 1}}));
+    EXPECT_EQ(s[1].changes, (std::vector<std::pair<size_t, int16_t>>{{0, 0}}));
+    EXPECT_EQ(Frames(LoadReplayFrames(file, false)),
+              (std::vector<std::string>{"0:\fPRIMA", "0:\fdue", "1:\x14\x1b[2Jtre", "1:\x1b[2Jquattro", "0:\fcinque"}));
+    EXPECT_EQ(LoadReplayFrames(file, true).Emulation(4), 1) << "--vt100 still wins";
+}
+
 }  // namespace
+
+TEST(Recorder, BoardBytesThatLookLikeRecordsStayTheBoards) {
+    const std::string pages[] = {
+        std::string(kCaptureMagic) + "2026-01-01 00:00:00\nvt100\n",  // a faked session header
+        CaptureEmulationRecord(1),
+        kCaptureSub,
+        "\x1a",
+        std::string("\0\x1a\x1a\xff\n", 5),
+    };
+    for (const std::string& page : pages) {
+        SCOPED_TRACE(page);
+        QTemporaryDir dir;
+        Recorder rec;
+        rec.path = dir.path().toStdString() + "/z.cap";
+        rec.clock = [] { return kNoon; };
+        rec.SetOn(true);
+        // Cut anywhere: the escape must not depend on where blocks end.
+        rec.Received("\f" + page.substr(0, 3), 0);
+        rec.Received(page.substr(std::min<size_t>(3, page.size())) + "end", 0);
+        rec.Flush();
+        QFile f(QString::fromStdString(rec.path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const std::string file = f.readAll().toStdString();
+        const std::vector<CaptureSession> s = ParseCapture(file);
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].bytes, "\f" + page + "end");
+        EXPECT_TRUE(s[0].changes.empty());
+        EXPECT_EQ(file.find(kCaptureMagic, 1), std::string::npos);
+    }
+}
+
+TEST(Recorder, EmulationChangesGoAtTheByteWhereTheyTookEffect) {
+    struct Case {
+        const char* what;
+        std::function<void(Recorder&)> run;
+        int16_t header;
+        std::vector<std::pair<size_t, int16_t>> changes;
+    } cases[] = {
+        {"inside the last block", [](Recorder& r) {
+             r.Received("\fold", 0);
+             r.Received("more\x14\x1b[2Jnew", 0);
+             r.EmulationChanged(1, 8);
+         }, 0, {{8, 1}}},
+        {"the same emulation again is no change", [](Recorder& r) {
+             r.Received("\fold", 0);
+             r.EmulationChanged(0, 2);
+         }, 0, {}},
+        {"all of the session: the header says it", [](Recorder& r) {
+             r.Received("\f\rPrestel", 1);
+             r.EmulationChanged(0, std::string::npos);
+             r.Received("x\x14\x1b[2J", 1);
+             r.EmulationChanged(1, 5);
+         }, 0, {{10, 1}}},
+        {"a byte already written: the first byte still held", [](Recorder& r) {
+             r.Received("\fold\x14", 0);
+             r.Flush();
+             r.Received("\x1b[2Jnew", 0);
+             r.EmulationChanged(1, 10);
+         }, 0, {{5, 1}}},
+        {"off: nothing", [](Recorder& r) {
+             r.Received("\fold", 0);
+             r.SetOn(false);
+             r.EmulationChanged(1, 1);
+         }, 0, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        Recorder rec;
+        rec.path = dir.path().toStdString() + "/z.cap";
+        rec.clock = [] { return kNoon; };
+        rec.SetOn(true);
+        c.run(rec);
+        rec.Flush();
+        QFile f(QString::fromStdString(rec.path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const std::vector<CaptureSession> s = ParseCapture(f.readAll().toStdString());
+        ASSERT_EQ(s.size(), 1u);
+        EXPECT_EQ(s[0].emulation, c.header);
+        EXPECT_EQ(s[0].changes, c.changes);
+    }
+}
 
 TEST(Recorder, HoldsSmallBlocksUntilTheTimerOrASizeOrOff) {
     QTemporaryDir dir;
@@ -169,6 +268,58 @@ protected:
         tty_->keys.KeyDown(key, shift);
     }
 };
+
+// The data path tells the recorder where each emulation change took effect.
+class RecordedSwitchTest : public HostTest {};
+
+TEST_F(RecordedSwitchTest, EachFrameOfTheCaptureIsInTheEmulationItWasShownIn) {
+    struct Case {
+        const char* what;
+        int16_t from;
+        bool handshake;   // the first screen of a connection, else a change asked while open
+        std::vector<std::string> blocks;
+        std::vector<std::string> frames;
+    } cases[] = {
+        {"a VT100 session starts with the board's Prestel screen", 1, true,
+         {"\x0c", "\rBENVENUTI", "ciarpame\x14\x1b[", "2J\x1b[1;1HZUDUZE"},
+         {"0:\f\rBENVENUTIciarpame", "1:\x14\x1b[2J\x1b[1;1HZUDUZE"}},
+        {"Prestel to VT100 while open, the clear cut across blocks", 0, false,
+         {"\x0cVECCHIO", "ANCORA\x14\x1b[", "2J\x1b[1;1HNUOVO"},
+         {"0:\fVECCHIOANCORA", "1:\x14\x1b[2J\x1b[1;1HNUOVO"}},
+        {"VT100 to Prestel while open", 1, false, {"\x1b[2JVECCHIO", "ANCORA\x0cNUOVO\x0c" "DUE"},
+         {"1:\x1b[2JVECCHIOANCORA", "0:\fNUOVO", "0:\fDUE"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        FakeConnectionHost& h = Start(c.from);
+        OpenLine();
+        Recorder& rec = h.conn.recorder;
+        rec.path = dir.path().toStdString() + "/z.cap";
+        rec.SetOn(true);
+        h.g.STprg = c.handshake ? stprg::kFirstScreen : stprg::kOpen;
+        if (!c.handshake) {
+            h.conn.DataArrival(c.blocks[0]);
+            h.g.nextgraf = BuildScreenConfig(h.g, h.fontSize);
+            h.g.nextgraf[2] = c.from == 0 ? '1' : '0';
+        } else {
+            Feed({c.blocks[0], c.blocks[1]});
+        }
+        Feed({c.blocks.begin() + (c.handshake ? 2 : 1), c.blocks.end()});
+        EXPECT_EQ(h.g.STprg, stprg::kOpen);
+        rec.Flush();
+        QFile f(QString::fromStdString(rec.path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const std::string file = f.readAll().toStdString();
+        std::string sent;
+        for (const std::string& b : c.blocks) sent += b;
+        const std::vector<CaptureSession> sessions = ParseCapture(file);
+        ASSERT_EQ(sessions.size(), 1u);
+        EXPECT_EQ(sessions[0].bytes, sent) << "every byte as it came";
+        EXPECT_EQ(Frames(LoadReplayFrames(file, false)), c.frames);
+        host_.reset();
+    }
+}
 
 TEST_F(RecordingTest, TwoConnectionsGiveTwoSessionsOfExactlyWhatTheBoardSent) {
     BoardProcess b({"--hex-log"});
