@@ -10,7 +10,6 @@ namespace zuduze {
 namespace {
 
 constexpr std::string_view kMagic{kCaptureMagic, sizeof kCaptureMagic - 1};
-constexpr std::string_view kRecord{kCaptureRecordStart, sizeof kCaptureRecordStart - 1};
 constexpr std::string_view kSub{kCaptureSub, sizeof kCaptureSub - 1};
 constexpr std::string_view kEmulationRecord = "\x1A" "ZUDUZE-EMULATION ";
 

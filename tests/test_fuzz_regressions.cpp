@@ -119,6 +119,17 @@ TEST_F(FuzzRegressions, ComposedWorstCasesPassTheirTarget) {
         {"memo_view", "the program's window without line ends", std::string(1, '\0') + std::string(32000, 'a')},
         {"memo_view", "a small window, CR LF split at every block end", "\x21" + Times(40, "abcdefghi\r\n")},
         {"memo_view", "a zero byte in the middle of CR LF lines", "\xF3" + Times(9, std::string("line\r\n\0x\r\n", 11))},
+        {"tti_file", "every escape form, rows past 40 and past 24",
+         "OL,1,\x1b" "A\x01\x81\xff" + Times(50, "\x1b") + "\nOL,25,x\nOL,999,y\nPN,\nOL,0,h\r\n"},
+        {"tti_file", "more pages than asked for", Times(9, "PN,10000\r\nOL,1,a\r\n")},
+        {"edittf_link", "a short hash, a bare one and metadata", "#0:A\n0:QUJD:PN=100:x\nhttp://a/#f:_-_-_"},
+        {"edittf_link", "a hash one past a page", "#0:" + std::string(1168, 'A')},
+        {"capture_file", "records cut short and SUBs everywhere",
+         "\x02" + std::string("\x1AZUDUZE-CAPTURE 1\n") + "\x1AZUDUZE-EMULATION vt100\x1A\x1AZUDUZE-SUB" +
+             Times(30, "\x1A\x1b[2J\f")},
+        {"capture_file", "a script: blocks, changes far back, sessions, flushes",
+         std::string("\x01\x00\x05\x0c" "ab\x1aZ\x81\x03\xc1\x00\x02\x00\x80\x04\x14\x1b[2J\x03\x00\x01\xff\x00\x02\x0c" "c",
+                     24)},
     };
     for (const auto& k : cases) EXPECT_EQ(Replay(k.target, k.input), "") << k.target << ": " << k.name;
 }
