@@ -63,6 +63,11 @@ FrameSource LoadFrameSource(const std::string& pathOrLink, bool forceVt100) {
         return FramesOfBytes(pathOrLink, forceVt100, "collegamento");
     }
     if (exists && S_ISDIR(st.st_mode)) return Failed(1, "impossibile leggere " + pathOrLink + ": e' una cartella");
+    const std::string tooLarge = pathOrLink + ": il file supera " + std::to_string(kMaxFrameFileBytes >> 20) +
+                                 " MB, il limite delle pagine da rivedere";
+    // A regular file says its size; anything else is read up to the limit.
+    if (exists && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxFrameFileBytes)
+        return Failed(2, tooLarge);
     const int fd = ::open(pathOrLink.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return Failed(1, "impossibile leggere " + pathOrLink + ": " + std::strerror(errno));
     std::string bytes;
@@ -88,9 +93,7 @@ FrameSource LoadFrameSource(const std::string& pathOrLink, bool forceVt100) {
         got += static_cast<size_t>(n);
     }
     ::close(fd);
-    if (got > kMaxFrameFileBytes)
-        return Failed(2, pathOrLink + ": il file supera " + std::to_string(kMaxFrameFileBytes >> 20) +
-                             " MB, il limite delle pagine da rivedere");
+    if (got > kMaxFrameFileBytes) return Failed(2, tooLarge);
     bytes.resize(got);
     return FramesOfBytes(std::move(bytes), forceVt100, pathOrLink);
 }
