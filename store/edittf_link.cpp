@@ -39,6 +39,9 @@ bool HashData(std::string_view text, std::string_view& data) {
 }  // namespace
 
 bool LooksLikeEdittfLink(std::string_view text) {
+    const size_t start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    text.remove_prefix(start);
     const size_t lf = text.find('\n');
     std::string_view first = text.substr(0, lf);
     std::string_view data;

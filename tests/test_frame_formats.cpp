@@ -100,7 +100,8 @@ TEST(FrameFormats, SmallTtiFilesAndLinksDrawAsTheirRawStreams) {
          "\fHello" + std::string(35, ' ') + "\x1b" "Ared\x1b]\x1b" "Dblue" + std::string(30, ' ')},
         {"zxnet link with its metadata field", "https://zxnet.co.uk/teletext/editor/#0:" + hello + ":PN=100:SC=0", 1,
          "\fHello" + std::string(35, ' ') + "\x1b" "Ared\x1b]\x1b" "Dblue" + std::string(30, ' ')},
-        {"bare hashes, one a line; a 24-row hash", "#0:" + hello + "\n\n0:" + hello.substr(0, 1120) + "\n", 2,
+        {"bare hashes, one a line after a blank one; a 24-row hash",
+         "\r\n#0:" + hello + "\r\n\n0:" + hello.substr(0, 1120) + "\n", 2,
          "\fHello" + std::string(35, ' ') + "\x1b" "Ared\x1b]\x1b" "Dblue" + std::string(30, ' ')},
         {"a short hash leaves the rest blank", "#0:" + hello.substr(0, 6), 1, "\fHello"},
     };
