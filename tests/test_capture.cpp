@@ -348,6 +348,40 @@ TEST_F(RecordingTest, TwoConnectionsGiveTwoSessionsOfExactlyWhatTheBoardSent) {
     }
 }
 
+TEST_F(RecordingTest, AnEmulationChangeInASessionReplaysInBothEmulations) {
+    BoardProcess b({"--hex-log"});
+    ASSERT_TRUE(b.ready);
+    TTY& w = StartAgainst(b);
+    Alt('G');
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    Alt('2');
+    ASSERT_TRUE(RunUntil([&] { return w.g.emulation == 1 && VtPage().find("ZUDUZE") != std::string::npos; }, 5000))
+        << VtPage();
+    w.conn.SendBuffered("2\r");
+    ASSERT_TRUE(RunUntil([&] { return VtPage().find("Notizie dal paese") != std::string::npos; }, 5000)) << VtPage();
+    Alt('1');
+    ASSERT_TRUE(RunUntil([&] { return w.g.emulation == 0 && CeptPage().find("Notizie dal paese") != std::string::npos; },
+                         5000));
+    ASSERT_NO_FATAL_FAILURE(Disconnect());
+    Alt('G');
+
+    const std::vector<CaptureSession> sessions = ParseCapture(CaptureFile());
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_EQ(sessions[0].bytes, b.SentPerConnection().at(0));
+    ASSERT_EQ(sessions[0].changes.size(), 2u);
+    const ReplayFrames r = LoadReplayFrames(CaptureFile(), false);
+    // Prestel, then VT100 from the switch on, then Prestel again: never a frame in the wrong one.
+    std::vector<int16_t> runs;
+    for (size_t i = 0; i < r.Count(); ++i) {
+        const int16_t e = r.Emulation(i);
+        if (runs.empty() || runs.back() != e) runs.push_back(e);
+        const std::string_view text = r.Text(i);
+        if (e == 0) EXPECT_EQ(text.find("\x1b[2J"), std::string_view::npos) << "frame " << i;
+        else EXPECT_EQ(text.find('\f'), std::string_view::npos) << "frame " << i;
+    }
+    EXPECT_EQ(runs, (std::vector<int16_t>{0, 1, 0}));
+}
+
 TEST_F(RecordingTest, AFailedWriteStopsRecordingButNotTheConnection) {
     const QString cap = QString::fromStdString(Dir() + "/zuduze.cap");
     struct Case {
