@@ -24,7 +24,6 @@ FrameSource Failed(int status, const std::string& message) {
 
 FrameSource FromPages(const std::vector<PageCells>& pages) {
     FrameSource s;
-    s.teletext = true;
     std::string& bytes = s.frames.Buffer();
     bytes.reserve(pages.size() * (1 + 24 * 40 + 64));
     for (const PageCells& p : pages) {

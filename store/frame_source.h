@@ -19,7 +19,6 @@ inline constexpr size_t kMaxTeletextPages = 50000;
 struct FrameSource {
     int status = 0;        // 0 read, 1 the file could not be read, 2 bad input
     std::string message;   // one line when status is not 0
-    bool teletext = false; // the frames came from .tti pages or links
     ReplayFrames frames;
 };
 
