@@ -155,7 +155,8 @@ void ReplayFrames::CutFrames(size_t from, size_t to, int16_t emu, bool withFirst
     Mark(from, emu);
     const std::string_view range = std::string_view(bytes_).substr(0, to);
     size_t at = range.find(clear, from + 1);
-    if (withFirstClear && !range.substr(from).starts_with(clear) && at != std::string_view::npos) at = range.find(clear, at + clear.size());
+    if (withFirstClear && !range.substr(from).starts_with(clear) && at != std::string_view::npos)
+        at = range.find(clear, at + clear.size());
     for (; at != std::string_view::npos; at = range.find(clear, at + clear.size())) Mark(at, emu);
 }
 
