@@ -1,6 +1,8 @@
 // The off-screen renderer: a decoder host over a bare backing image.
 #include "app/render.h"
 
+#include <memory>
+
 #include "cept/cept.h"
 #include "core/state.h"
 #include "font/font_install.h"
@@ -19,6 +21,12 @@
 namespace zuduze {
 
 namespace {
+
+// A decoder of its own for one picture, outside any window.
+std::unique_ptr<Decoder> NewDecoder(Emulation e, DecoderHost& host) {
+    if (e == Emulation::Prestel) return std::make_unique<Cept>(host);
+    return std::make_unique<Vt100>(host);
+}
 
 class RenderHost : public DecoderHost {
 public:
@@ -93,7 +101,7 @@ RenderResult RenderFrame(const RenderRequest& request) {
     g.fontFileBase = request.fontDir + "/TAV_CEPT";
     FontInstaller fonts(g);
     fonts.CheckFont(face, [](const std::string&) {});  // without the face the picture still comes, plainer
-    g.emulation = frames.Emulation(index);
+    g.emulation = frames.EmulationOf(index);
     ScreenColours(g, request);
     DefaultForeground(g);
     const QFont font = TerminalFont(QString::fromStdString(face), RealisedFontSize(request.size));
@@ -101,21 +109,18 @@ RenderResult RenderFrame(const RenderRequest& request) {
     g.cellWidth = static_cast<int16_t>(cell.width());
     g.cellHeight = static_cast<int16_t>(cell.height());
     g.screenTop = 0;
-    const int columns = g.emulation == 0 ? Cept::kCols : Vt100::kColumns;
+    const EmulationTraits& t = Traits(g.emulation);
     host.dc.SetCellFont(font, g.cellWidth, g.cellHeight);
-    host.dc.Resize(columns * g.cellWidth, 24 * g.cellHeight, PaletteRgb(g.backgroundIndex));
+    host.dc.Resize(t.columns * g.cellWidth, t.rows * g.cellHeight, PaletteRgb(g.backgroundIndex));
 
     std::string text = FrameStream(frames.Text(index), g.emulation);
-    int16_t mode = 0;
-    if (g.emulation == 0) {
-        Cept cept(host);
-        cept.reveal = request.reveal;
-        cept.CeptWrite(mode, text);
+    int16_t mode = decoder_mode::kDraw;
+    const std::unique_ptr<Decoder> decoder = NewDecoder(g.emulation, host);
+    decoder->SetReveal(request.reveal);
+    decoder->Write(mode, text);
+    if (g.emulation == Emulation::Prestel) {
         r.prestel = true;
-        r.page = PageOfCept(cept);
-    } else {
-        Vt100 vt(host);
-        vt.VtWrite(mode, text);
+        r.page = PageOfCept(static_cast<const Cept&>(*decoder));
     }
     if (!g.fontFileBase.empty()) fonts.RemoveFont(g.fontFileBase);
     r.image = host.dc.Image().copy();

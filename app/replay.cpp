@@ -43,18 +43,15 @@ bool Replay::SoftKey(int index) {
 
 void Replay::Show() {
     const auto i = static_cast<size_t>(index_);
-    const int16_t emulation = Count() == 0 ? frames_.emulation : frames_.Emulation(i);
+    const Emulation emulation = Count() == 0 ? frames_.emulation : frames_.EmulationOf(i);
     std::string text = FrameStream(frames_.Text(i), emulation);
     // Each frame in the emulation it was received in. Idle, a switch is only
     // noted; the next repaint lays the window out anew and draws the frame
     // from the decoder's page.
     const bool switching = w_.g.emulation != emulation;
     if (switching) w_.SwitchEmulation(emulation);
-    int16_t mode = switching ? 1 : 0;
-    if (emulation == 0)
-        w_.cept.CeptWrite(mode, text);
-    else
-        w_.vt.VtWrite(mode, text);
+    int16_t mode = switching ? decoder_mode::kModelOnly : decoder_mode::kDraw;
+    w_.DecoderFor(emulation).Write(mode, text);
     if (switching) w_.Invalidate();
     w_.notify.ShowStatus(ReplayStatus(index_, Count()));
 }

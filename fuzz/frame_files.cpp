@@ -35,9 +35,9 @@ std::string CheckFrames(const ReplayFrames& r, bool forced) {
     std::string joined;
     for (size_t i = 0; i < r.Count(); ++i) {
         if (r.Text(i).empty()) return "an empty frame";
-        const int16_t e = r.Emulation(i);
-        if (e != 0 && e != 1) return "emulation out of range";
-        if (forced && e != 1) return "--vt100 not applied";
+        const Emulation e = r.EmulationOf(i);
+        if (e != Emulation::Prestel && e != Emulation::Vt100) return "emulation out of range";
+        if (forced && e != Emulation::Vt100) return "--vt100 not applied";
         joined += r.Text(i);
     }
     if (joined != r.Bytes()) return "frames do not cover the bytes";
@@ -113,7 +113,7 @@ std::string RunCaptureFile(const uint8_t* data, size_t size) {
                 size_t last = 0;
                 for (const auto& [offset, emu] : s.changes) {
                     if (offset < last || offset > s.bytes.size()) return "change offsets out of order";
-                    if (emu != 0 && emu != 1) return "change emulation out of range";
+                    if (emu != Emulation::Prestel && emu != Emulation::Vt100) return "change emulation out of range";
                     last = offset;
                 }
                 joined += s.bytes;
@@ -137,7 +137,7 @@ std::string RunCaptureFile(const uint8_t* data, size_t size) {
     rec.SetOn(true);
     struct Expected {
         std::string bytes;
-        int16_t emulation = 0;  // in effect at the session's end
+        Emulation emulation = Emulation::Prestel;  // in effect at the session's end
     };
     std::vector<Expected> sessions;
     bool open = false;
@@ -150,14 +150,15 @@ std::string RunCaptureFile(const uint8_t* data, size_t size) {
                 const std::string block = Bytes(data + i, n);
                 i += n;
                 if (n == 0) break;
-                if (!open) sessions.push_back({{}, static_cast<int16_t>(op >> 7)});
+                const Emulation emu = EmulationFromStored(op >> 7);
+                if (!open) sessions.push_back({{}, emu});
                 open = true;
-                rec.Received(block, static_cast<int16_t>(op >> 7));
+                rec.Received(block, emu);
                 sessions.back().bytes += block;
                 break;
             }
             case 1: {  // an emulation change arg bytes back
-                const auto emu = static_cast<int16_t>(op >> 7);
+                const Emulation emu = EmulationFromStored(op >> 7);
                 rec.EmulationChanged(emu, (op & 0x40) ? std::string::npos : arg);
                 if (open) sessions.back().emulation = emu;
                 break;
@@ -178,7 +179,7 @@ std::string RunCaptureFile(const uint8_t* data, size_t size) {
     if (back.size() != sessions.size()) return "session count changed";
     for (size_t s = 0; s < back.size(); ++s) {
         if (back[s].bytes != sessions[s].bytes) return "a session's bytes changed";
-        const int16_t last = back[s].changes.empty() ? back[s].emulation : back[s].changes.back().second;
+        const Emulation last = back[s].changes.empty() ? back[s].emulation : back[s].changes.back().second;
         if (last != sessions[s].emulation) return "the emulation at a session's end is not the last one set";
         size_t prev = 0;
         for (const auto& [offset, emu] : back[s].changes) {

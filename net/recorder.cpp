@@ -42,7 +42,7 @@ void Recorder::Fail(const std::string& reason) {
     if (onFailure) onFailure("Errore nella scrittura della registrazione " + path + ": " + reason);
 }
 
-void Recorder::Append(const std::string& bytes, int16_t emulation) {
+void Recorder::Append(const std::string& bytes, Emulation emulation) {
     // Held and written in batches: a write for every small block would cost
     // the data path more than decoding the block.
     if (!sessionOpen_) {
@@ -59,7 +59,7 @@ void Recorder::Append(const std::string& bytes, int16_t emulation) {
         flushTimer_.SetEnabled(true);
 }
 
-void Recorder::EmulationChanged(int16_t emulation, size_t back) {
+void Recorder::EmulationChanged(Emulation emulation, size_t back) {
     if (!on_ || !sessionOpen_ || emulation == recorded_) return;
     recorded_ = emulation;
     // A byte already written cannot take a record before it: the record then

@@ -39,12 +39,12 @@ public:
     // Off writes what is held and closes the file.
     void SetOn(bool on);
     // Bytes from the board; the first of a connection come behind its header.
-    void Received(const std::string& bytes, int16_t emulation) {
+    void Received(const std::string& bytes, Emulation emulation) {
         if (on_) Append(bytes, emulation);
     }
     // The board's bytes are in that emulation from `back` bytes before the end
     // of what was received on (all of the session when back is larger).
-    void EmulationChanged(int16_t emulation, size_t back);
+    void EmulationChanged(Emulation emulation, size_t back);
     // A new connection starts: its bytes go behind a header of their own.
     void EndSession() { sessionOpen_ = false; }
     // Writes what is held now (the flush timer does it by itself; exit must ask).
@@ -54,7 +54,7 @@ public:
     Timer& FlushTimer() { return flushTimer_; }
 
 private:
-    void Append(const std::string& bytes, int16_t emulation);
+    void Append(const std::string& bytes, Emulation emulation);
     void Close();
     void Fail(const std::string& reason);
 
@@ -64,7 +64,7 @@ private:
     // Headers and emulation records, each written before held_[offset].
     std::vector<std::pair<size_t, std::string>> records_;
     size_t sessionStart_ = 0;   // where this session's bytes start in held_
-    int16_t recorded_ = 0;      // the emulation at the end of what is recorded
+    Emulation recorded_ = Emulation::Prestel;  // at the end of what is recorded
     MemoTime headerTime_{};
     std::FILE* file_ = nullptr;  // open while recording
     std::string openPath_;

@@ -13,8 +13,6 @@ constexpr std::string_view kMagic{kCaptureMagic, sizeof kCaptureMagic - 1};
 constexpr std::string_view kSub{kCaptureSub, sizeof kCaptureSub - 1};
 constexpr std::string_view kEmulationRecord = "\x1A" "ZUDUZE-EMULATION ";
 
-int16_t EmulationNamed(std::string_view name) { return name == "vt100" ? 1 : 0; }
-
 // A header line: up to its LF, never past a SUB (the next record) or the end.
 std::string_view TakeLine(std::string_view s, size_t& pos) {
     size_t stop = pos;
@@ -26,9 +24,9 @@ std::string_view TakeLine(std::string_view s, size_t& pos) {
 
 struct SessionMark {
     std::string_view when;
-    int16_t emulation = 0;
+    Emulation emulation = Emulation::Prestel;
     size_t start = 0;  // in the decoded bytes
-    std::vector<std::pair<size_t, int16_t>> changes;  // offsets from start
+    std::vector<std::pair<size_t, Emulation>> changes;  // offsets from start
 };
 
 // The board's bytes of every session into out, the records taken out.
@@ -75,15 +73,15 @@ std::vector<SessionMark> DecodeCapture(std::string_view file, std::string& out) 
 
 }  // namespace
 
-std::string CaptureHeader(const MemoTime& t, int16_t emulation) {
+std::string CaptureHeader(const MemoTime& t, Emulation emulation) {
     char when[64];
     std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d\n", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
-    return std::string(kMagic) + when + (emulation == 1 ? "vt100\n" : "prestel\n");
+    return std::string(kMagic) + when + std::string(Traits(emulation).captureName) + "\n";
 }
 
-std::string CaptureEmulationRecord(int16_t emulation) {
-    return std::string(kEmulationRecord) + (emulation == 1 ? "vt100\n" : "prestel\n");
+std::string CaptureEmulationRecord(Emulation emulation) {
+    return std::string(kEmulationRecord) + std::string(Traits(emulation).captureName) + "\n";
 }
 
 void AppendCaptureBytes(std::string& out, std::string_view board) {
@@ -117,7 +115,7 @@ std::vector<CaptureSession> ParseCapture(std::string_view file) {
     return sessions;
 }
 
-std::vector<std::string> SplitFrames(const std::string& bytes, int16_t emulation) {
+std::vector<std::string> SplitFrames(const std::string& bytes, Emulation emulation) {
     ReplayFrames r;
     r.Buffer() = bytes;
     r.CutFrames(0, bytes.size(), emulation);
@@ -132,24 +130,24 @@ std::string_view ReplayFrames::Text(size_t i) const {
     return std::string_view(bytes_).substr(starts_[i], end - starts_[i]);
 }
 
-int16_t ReplayFrames::Emulation(size_t i) const {
+Emulation ReplayFrames::EmulationOf(size_t i) const {
     const auto after = std::upper_bound(emulations_.begin(), emulations_.end(), i,
-                                        [](size_t f, const std::pair<size_t, int16_t>& e) { return f < e.first; });
+                                        [](size_t f, const std::pair<size_t, Emulation>& e) { return f < e.first; });
     return after == emulations_.begin() ? emulation : std::prev(after)->second;
 }
 
-void ReplayFrames::Mark(size_t at, int16_t emu) {
+void ReplayFrames::Mark(size_t at, Emulation emu) {
     if (starts_.empty()) emulation = emu;
     if (emulations_.empty() || emulations_.back().second != emu) emulations_.emplace_back(starts_.size(), emu);
     starts_.push_back(static_cast<uint32_t>(at));
 }
 
-void ReplayFrames::AddFrame(size_t from, int16_t emu) {
+void ReplayFrames::AddFrame(size_t from, Emulation emu) {
     if (from < bytes_.size()) Mark(from, emu);
 }
 
-void ReplayFrames::CutFrames(size_t from, size_t to, int16_t emu, bool withFirstClear) {
-    const std::string_view clear = emu == 1 ? std::string_view("\x1b[2J") : std::string_view("\f");
+void ReplayFrames::CutFrames(size_t from, size_t to, Emulation emu, bool withFirstClear) {
+    const std::string_view clear = Traits(emu).clear;
     to = std::min(to, bytes_.size());
     if (from >= to) return;
     Mark(from, emu);
@@ -164,7 +162,7 @@ ReplayFrames LoadReplayFrames(std::string file, bool forceVt100) {
     ReplayFrames out;
     if (!IsCapture(file)) {
         out.Buffer() = std::move(file);
-        out.CutFrames(0, out.Bytes().size(), forceVt100 ? 1 : 0);
+        out.CutFrames(0, out.Bytes().size(), forceVt100 ? Emulation::Vt100 : Emulation::Prestel);
         return out;
     }
     std::string& bytes = out.Buffer();
@@ -174,7 +172,7 @@ ReplayFrames LoadReplayFrames(std::string file, bool forceVt100) {
     // continues the page of the one before it, nor an emulation the other's.
     struct Segment {
         size_t start;
-        int16_t emulation;
+        Emulation emulation;
         bool change;
     };
     std::vector<Segment> segments;
@@ -185,16 +183,15 @@ ReplayFrames LoadReplayFrames(std::string file, bool forceVt100) {
     for (size_t i = 0; i < segments.size(); ++i) {
         const size_t end = i + 1 < segments.size() ? segments[i + 1].start : bytes.size();
         // What leads up to the new emulation's first clear (the DC4 before it) is part of that page.
-        out.CutFrames(segments[i].start, end, forceVt100 ? 1 : segments[i].emulation, segments[i].change);
+        out.CutFrames(segments[i].start, end, forceVt100 ? Emulation::Vt100 : segments[i].emulation, segments[i].change);
     }
-    if (out.Count() == 0 && !marks.empty()) out.emulation = forceVt100 ? 1 : marks.front().emulation;
+    if (out.Count() == 0 && !marks.empty()) out.emulation = forceVt100 ? Emulation::Vt100 : marks.front().emulation;
     return out;
 }
 
-std::string FrameStream(std::string_view frame, int16_t emulation) {
+std::string FrameStream(std::string_view frame, Emulation emulation) {
     // Cursor off and a clear first, so a frame looks the same wherever it is stepped to from.
-    if (emulation == 1) return "\x1b[0m\x1b[H\x1b[2J" + std::string(frame);
-    return "\x14\x0c" + std::string(frame);
+    return std::string(Traits(emulation).freshPage) + std::string(frame);
 }
 
 }  // namespace zuduze

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/emulation.h"
 #include "store/memo.h"
 
 namespace zuduze {
@@ -21,19 +22,19 @@ inline constexpr const char kCaptureRecordStart[] = "\x1A" "ZUDUZE-";
 inline constexpr const char kCaptureSub[] = "\x1A" "ZUDUZE-SUB\n";
 
 // Header of one session: magic line, "YYYY-MM-DD HH:MM:SS" line, "prestel" or "vt100" line.
-std::string CaptureHeader(const MemoTime& t, int16_t emulation);
+std::string CaptureHeader(const MemoTime& t, Emulation emulation);
 // The record that says the board's bytes from here on are in that emulation.
-std::string CaptureEmulationRecord(int16_t emulation);
+std::string CaptureEmulationRecord(Emulation emulation);
 // Board bytes as they go into the file: each SUB becomes kCaptureSub, so no
 // page can hold something a reader takes for a record.
 void AppendCaptureBytes(std::string& out, std::string_view board);
 
 struct CaptureSession {
     std::string when;      // the header's date and time line, as written
-    int16_t emulation = 0; // at the start of the session
+    Emulation emulation = Emulation::Prestel;  // at the start of the session
     std::string bytes;     // exactly what the board sent
     // (offset in bytes, emulation from there on), in order
-    std::vector<std::pair<size_t, int16_t>> changes;
+    std::vector<std::pair<size_t, Emulation>> changes;
 };
 
 // True when the bytes start with a session header.
@@ -44,32 +45,32 @@ std::vector<CaptureSession> ParseCapture(std::string_view file);
 
 // The frames of a stream: each starts at a page clear (FF in Prestel,
 // ESC [2J in VT100); bytes before the first clear are a frame of their own.
-std::vector<std::string> SplitFrames(const std::string& bytes, int16_t emulation);
+std::vector<std::string> SplitFrames(const std::string& bytes, Emulation emulation);
 
 // What a replay shows: every frame's bytes one after the other in one
 // buffer, each frame an offset into it, and where the emulation changes.
 class ReplayFrames {
 public:
-    int16_t emulation = 0;  // of the first frame
+    Emulation emulation = Emulation::Prestel;  // of the first frame
 
     size_t Count() const { return starts_.size(); }
     std::string_view Text(size_t i) const;
-    int16_t Emulation(size_t i) const;
+    Emulation EmulationOf(size_t i) const;
     const std::string& Bytes() const { return bytes_; }
 
     // Building: bytes are appended, then cut into frames from `from` on.
     std::string& Buffer() { return bytes_; }
     // Frames of bytes_[from, to) in that emulation: one at from, one at each
     // clear after it (but the first, when withFirstClear: it belongs to from's).
-    void CutFrames(size_t from, size_t to, int16_t emu, bool withFirstClear = false);
+    void CutFrames(size_t from, size_t to, Emulation emu, bool withFirstClear = false);
     // A frame of its own holding bytes_[from, end).
-    void AddFrame(size_t from, int16_t emu);
+    void AddFrame(size_t from, Emulation emu);
 
 private:
-    void Mark(size_t at, int16_t emu);
+    void Mark(size_t at, Emulation emu);
     std::string bytes_;
     std::vector<uint32_t> starts_;  // a file is at most a few tens of MB
-    std::vector<std::pair<size_t, int16_t>> emulations_;  // (first frame, emulation)
+    std::vector<std::pair<size_t, Emulation>> emulations_;  // (first frame, emulation)
 };
 
 // A capture's sessions (each emulation change starts a frame in the new
@@ -77,6 +78,6 @@ private:
 ReplayFrames LoadReplayFrames(std::string file, bool forceVt100);
 
 // The bytes that draw one frame on a fresh page, whatever the page held before.
-std::string FrameStream(std::string_view frame, int16_t emulation);
+std::string FrameStream(std::string_view frame, Emulation emulation);
 
 }  // namespace zuduze

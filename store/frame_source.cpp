@@ -29,7 +29,7 @@ FrameSource FromPages(const std::vector<PageCells>& pages) {
     for (const PageCells& p : pages) {
         const size_t at = bytes.size();
         bytes += PrestelPageStream(p);
-        s.frames.AddFrame(at, 0);
+        s.frames.AddFrame(at, Emulation::Prestel);
     }
     return s;
 }

@@ -25,12 +25,12 @@ const MemoTime kNoon{2026, 12, 24, 12, 0, 5};
 TEST(Capture, SessionsParseBackToTheirBytes) {
     struct Case {
         const char* name;
-        std::vector<std::pair<int16_t, std::string>> sessions;
+        std::vector<std::pair<Emulation, std::string>> sessions;
     } cases[] = {
-        {"one Prestel page", {{0, "\f\x1b" "AHello\r\n"}}},
+        {"one Prestel page", {{Emulation::Prestel, "\f\x1b" "AHello\r\n"}}},
         {"bytes that look like lines and headers",
-         {{1, "ZUDUZE-CAPTURE 1\nprestel\n\n\x1a"}, {0, std::string("\0\xff\x1a", 3)}}},
-        {"an empty session between two", {{0, "abc"}, {1, ""}, {0, "\f"}}},
+         {{Emulation::Vt100, "ZUDUZE-CAPTURE 1\nprestel\n\n\x1a"}, {Emulation::Prestel, std::string("\0\xff\x1a", 3)}}},
+        {"an empty session between two", {{Emulation::Prestel, "abc"}, {Emulation::Vt100, ""}, {Emulation::Prestel, "\f"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,7 +56,7 @@ TEST(Capture, DamagedHeadersKeepEveryByte) {
     EXPECT_TRUE(a[0].bytes.empty());
     const std::vector<CaptureSession> b = ParseCapture(std::string(kCaptureMagic) + "x\nteletext\npage");
     ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].emulation, 0);
+    EXPECT_EQ(b[0].emulation, Emulation::Prestel);
     EXPECT_EQ(b[0].bytes, "page");
     EXPECT_FALSE(IsCapture("\f" + std::string(kCaptureMagic)));
 }
@@ -64,16 +64,16 @@ TEST(Capture, DamagedHeadersKeepEveryByte) {
 TEST(Capture, FramesStartAtEachPageClear) {
     struct Case {
         std::string bytes;
-        int16_t emulation;
+        Emulation emulation;
         std::vector<std::string> frames;
     } cases[] = {
-        {"", 0, {}},
-        {"\fone\ftwo", 0, {"\fone", "\ftwo"}},
-        {"greeting\fpage", 0, {"greeting", "\fpage"}},
-        {"\f\f", 0, {"\f", "\f"}},
-        {"no clear at all", 0, {"no clear at all"}},
-        {"\x1b[2Jone\x1b[Hx\x1b[2Jtwo", 1, {"\x1b[2Jone\x1b[Hx", "\x1b[2Jtwo"}},
-        {"\x1b[2Jone\fsame", 1, {"\x1b[2Jone\fsame"}},  // FF is no page clear in VT100
+        {"", Emulation::Prestel, {}},
+        {"\fone\ftwo", Emulation::Prestel, {"\fone", "\ftwo"}},
+        {"greeting\fpage", Emulation::Prestel, {"greeting", "\fpage"}},
+        {"\f\f", Emulation::Prestel, {"\f", "\f"}},
+        {"no clear at all", Emulation::Prestel, {"no clear at all"}},
+        {"\x1b[2Jone\x1b[Hx\x1b[2Jtwo", Emulation::Vt100, {"\x1b[2Jone\x1b[Hx", "\x1b[2Jtwo"}},
+        {"\x1b[2Jone\fsame", Emulation::Vt100, {"\x1b[2Jone\fsame"}},  // FF is no page clear in VT100
     };
     for (const Case& c : cases) EXPECT_EQ(SplitFrames(c.bytes, c.emulation), c.frames) << c.bytes;
 }
@@ -81,32 +81,32 @@ TEST(Capture, FramesStartAtEachPageClear) {
 // Each frame as "<emulation digit>:<bytes>".
 std::vector<std::string> Frames(const ReplayFrames& r) {
     std::vector<std::string> out;
-    for (size_t i = 0; i < r.Count(); ++i) out.push_back(std::to_string(r.Emulation(i)) + ":" + std::string(r.Text(i)));
+    for (size_t i = 0; i < r.Count(); ++i) out.push_back(std::to_string(StoredValue(r.EmulationOf(i))) + ":" + std::string(r.Text(i)));
     return out;
 }
 
 TEST(Capture, ReplayFramesComeFromEachSessionAndItsHeader) {
-    const std::string file = CaptureHeader(kNoon, 1) + "\x1b[2Ja\x1b[2Jb" + CaptureHeader(kNoon, 1) + "c";
+    const std::string file = CaptureHeader(kNoon, Emulation::Vt100) + "\x1b[2Ja\x1b[2Jb" + CaptureHeader(kNoon, Emulation::Vt100) + "c";
     const ReplayFrames r = LoadReplayFrames(file, false);
-    EXPECT_EQ(r.emulation, 1);
+    EXPECT_EQ(r.emulation, Emulation::Vt100);
     EXPECT_EQ(Frames(r), (std::vector<std::string>{"1:\x1b[2Ja", "1:\x1b[2Jb", "1:c"}));
-    EXPECT_EQ(LoadReplayFrames("\fa\fb", false).emulation, 0);
+    EXPECT_EQ(LoadReplayFrames("\fa\fb", false).emulation, Emulation::Prestel);
     EXPECT_EQ(Frames(LoadReplayFrames("\fa\fb", true)), std::vector<std::string>{"1:\fa\fb"});
 }
 
 TEST(Capture, EmulationRecordsCutFramesInTheirEmulation) {
     // Prestel first screen, then VT100 from the DC4 on; a later session back in Prestel.
-    const std::string file = CaptureHeader(kNoon, 0) + "\fPRIMA\fdue" + CaptureEmulationRecord(1) +
-                             "\x14\x1b[2Jtre\x1b[2Jquattro" + CaptureHeader(kNoon, 1) + CaptureEmulationRecord(0) +
+    const std::string file = CaptureHeader(kNoon, Emulation::Prestel) + "\fPRIMA\fdue" + CaptureEmulationRecord(Emulation::Vt100) +
+                             "\x14\x1b[2Jtre\x1b[2Jquattro" + CaptureHeader(kNoon, Emulation::Vt100) + CaptureEmulationRecord(Emulation::Prestel) +
                              "\fcinque";
     const std::vector<CaptureSession> s = ParseCapture(file);
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].bytes, "\fPRIMA\fdue\x14\x1b[2Jtre\x1b[2Jquattro");
-    EXPECT_EQ(s[0].changes, (std::vector<std::pair<size_t, int16_t>>{{10, 1}}));
-    EXPECT_EQ(s[1].changes, (std::vector<std::pair<size_t, int16_t>>{{0, 0}}));
+    EXPECT_EQ(s[0].changes, (std::vector<std::pair<size_t, Emulation>>{{10, Emulation::Vt100}}));
+    EXPECT_EQ(s[1].changes, (std::vector<std::pair<size_t, Emulation>>{{0, Emulation::Prestel}}));
     EXPECT_EQ(Frames(LoadReplayFrames(file, false)),
               (std::vector<std::string>{"0:\fPRIMA", "0:\fdue", "1:\x14\x1b[2Jtre", "1:\x1b[2Jquattro", "0:\fcinque"}));
-    EXPECT_EQ(LoadReplayFrames(file, true).Emulation(4), 1) << "--vt100 still wins";
+    EXPECT_EQ(LoadReplayFrames(file, true).EmulationOf(4), Emulation::Vt100) << "--vt100 still wins";
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ TEST(Capture, EmulationRecordsCutFramesInTheirEmulation) {
 TEST(Recorder, BoardBytesThatLookLikeRecordsStayTheBoards) {
     const std::string pages[] = {
         std::string(kCaptureMagic) + "2026-01-01 00:00:00\nvt100\n",  // a faked session header
-        CaptureEmulationRecord(1),
+        CaptureEmulationRecord(Emulation::Vt100),
         kCaptureSub,
         "\x1a",
         std::string("\0\x1a\x1a\xff\n", 5),
@@ -127,8 +127,8 @@ TEST(Recorder, BoardBytesThatLookLikeRecordsStayTheBoards) {
         rec.clock = [] { return kNoon; };
         rec.SetOn(true);
         // Cut anywhere: the escape must not depend on where blocks end.
-        rec.Received("\f" + page.substr(0, 3), 0);
-        rec.Received(page.substr(std::min<size_t>(3, page.size())) + "end", 0);
+        rec.Received("\f" + page.substr(0, 3), Emulation::Prestel);
+        rec.Received(page.substr(std::min<size_t>(3, page.size())) + "end", Emulation::Prestel);
         rec.Flush();
         QFile f(QString::fromStdString(rec.path));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -145,35 +145,35 @@ TEST(Recorder, EmulationChangesGoAtTheByteWhereTheyTookEffect) {
     struct Case {
         const char* what;
         std::function<void(Recorder&)> run;
-        int16_t header;
-        std::vector<std::pair<size_t, int16_t>> changes;
+        Emulation header;
+        std::vector<std::pair<size_t, Emulation>> changes;
     } cases[] = {
         {"inside the last block", [](Recorder& r) {
-             r.Received("\fold", 0);
-             r.Received("more\x14\x1b[2Jnew", 0);
-             r.EmulationChanged(1, 8);
-         }, 0, {{8, 1}}},
+             r.Received("\fold", Emulation::Prestel);
+             r.Received("more\x14\x1b[2Jnew", Emulation::Prestel);
+             r.EmulationChanged(Emulation::Vt100, 8);
+         }, Emulation::Prestel, {{8, Emulation::Vt100}}},
         {"the same emulation again is no change", [](Recorder& r) {
-             r.Received("\fold", 0);
-             r.EmulationChanged(0, 2);
-         }, 0, {}},
+             r.Received("\fold", Emulation::Prestel);
+             r.EmulationChanged(Emulation::Prestel, 2);
+         }, Emulation::Prestel, {}},
         {"all of the session: the header says it", [](Recorder& r) {
-             r.Received("\f\rPrestel", 1);
-             r.EmulationChanged(0, std::string::npos);
-             r.Received("x\x14\x1b[2J", 1);
-             r.EmulationChanged(1, 5);
-         }, 0, {{10, 1}}},
+             r.Received("\f\rPrestel", Emulation::Vt100);
+             r.EmulationChanged(Emulation::Prestel, std::string::npos);
+             r.Received("x\x14\x1b[2J", Emulation::Vt100);
+             r.EmulationChanged(Emulation::Vt100, 5);
+         }, Emulation::Prestel, {{10, Emulation::Vt100}}},
         {"a byte already written: the first byte still held", [](Recorder& r) {
-             r.Received("\fold\x14", 0);
+             r.Received("\fold\x14", Emulation::Prestel);
              r.Flush();
-             r.Received("\x1b[2Jnew", 0);
-             r.EmulationChanged(1, 10);
-         }, 0, {{5, 1}}},
+             r.Received("\x1b[2Jnew", Emulation::Prestel);
+             r.EmulationChanged(Emulation::Vt100, 10);
+         }, Emulation::Prestel, {{5, Emulation::Vt100}}},
         {"off: nothing", [](Recorder& r) {
-             r.Received("\fold", 0);
+             r.Received("\fold", Emulation::Prestel);
              r.SetOn(false);
-             r.EmulationChanged(1, 1);
-         }, 0, {}},
+             r.EmulationChanged(Emulation::Vt100, 1);
+         }, Emulation::Prestel, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,25 +202,25 @@ TEST(Recorder, HoldsSmallBlocksUntilTheTimerOrASizeOrOff) {
         QFile f(QString::fromStdString(rec.path));
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
     };
-    const std::string header = CaptureHeader(kNoon, 0);
-    rec.Received("dropped while off", 0);
+    const std::string header = CaptureHeader(kNoon, Emulation::Prestel);
+    rec.Received("dropped while off", Emulation::Prestel);
     rec.SetOn(true);
-    rec.Received("ab", 0);
+    rec.Received("ab", Emulation::Prestel);
     EXPECT_EQ(onDisk(), "");
     EXPECT_TRUE(rec.FlushTimer().Enabled());
     rec.FlushTimer().Tick();
     EXPECT_EQ(onDisk(), header + "ab");
     EXPECT_FALSE(rec.FlushTimer().Enabled());
     const std::string big(Recorder::kFlushBytes, 'x');
-    rec.Received(big, 0);
+    rec.Received(big, Emulation::Prestel);
     EXPECT_EQ(onDisk(), header + "ab" + big) << "a full batch goes at once";
-    rec.Received("c", 0);
+    rec.Received("c", Emulation::Prestel);
     rec.SetOn(false);
     EXPECT_EQ(onDisk(), header + "ab" + big + "c") << "switching off writes what is held";
     rec.SetOn(true);
-    rec.Received("d", 1);
+    rec.Received("d", Emulation::Vt100);
     rec.Flush();
-    EXPECT_EQ(onDisk(), header + "ab" + big + "c" + CaptureHeader(kNoon, 1) + "d") << "on again: a new session";
+    EXPECT_EQ(onDisk(), header + "ab" + big + "c" + CaptureHeader(kNoon, Emulation::Vt100) + "d") << "on again: a new session";
 }
 
 namespace test {
@@ -244,10 +244,10 @@ protected:
         };
         return w;
     }
-    bool Open() const { return tty_->g.STprg == 2 && tty_->g.STcon == 999; }
+    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->conn.STcon == stcon::kOpen; }
     bool Shows(const std::string& text) {
-        return RunUntil([&] { return CeptPage().find(text) != std::string::npos || tty_->g.STprg != 2; }, 5000) &&
-               tty_->g.STprg == 2;
+        return RunUntil([&] { return CeptPage().find(text) != std::string::npos || tty_->g.STprg != stprg::kOpen; }, 5000) &&
+               tty_->g.STprg == stprg::kOpen;
     }
     void Connect() {
         tty_->conn.Command2Click();
@@ -256,7 +256,7 @@ protected:
     }
     void Disconnect() {
         tty_->conn.Command2Click();  // "&Disc", answered "&Si"
-        ASSERT_TRUE(RunUntil([&] { return tty_->g.STprg == 0; }));
+        ASSERT_TRUE(RunUntil([&] { return tty_->g.STprg == stprg::kIdle; }));
     }
     std::string CaptureFile() const {
         QFile f(QString::fromStdString(Dir() + "/zuduze.cap"));
@@ -275,24 +275,24 @@ class RecordedSwitchTest : public HostTest {};
 TEST_F(RecordedSwitchTest, EachFrameOfTheCaptureIsInTheEmulationItWasShownIn) {
     struct Case {
         const char* what;
-        int16_t from;
+        Emulation from;
         bool handshake;   // the first screen of a connection, else a change asked while open
         std::vector<std::string> blocks;
         std::vector<std::string> frames;
     } cases[] = {
-        {"a VT100 session starts with the board's Prestel screen", 1, true,
+        {"a VT100 session starts with the board's Prestel screen", Emulation::Vt100, true,
          {"\x0c", "\rBENVENUTI", "ciarpame\x14\x1b[", "2J\x1b[1;1HZUDUZE"},
          {"0:\f\rBENVENUTIciarpame", "1:\x14\x1b[2J\x1b[1;1HZUDUZE"}},
-        {"Prestel to VT100 while open, the clear cut across blocks", 0, false,
+        {"Prestel to VT100 while open, the clear cut across blocks", Emulation::Prestel, false,
          {"\x0cVECCHIO", "ANCORA\x14\x1b[", "2J\x1b[1;1HNUOVO"},
          {"0:\fVECCHIOANCORA", "1:\x14\x1b[2J\x1b[1;1HNUOVO"}},
-        {"VT100 to Prestel while open", 1, false, {"\x1b[2JVECCHIO", "ANCORA\x0cNUOVO\x0c" "DUE"},
+        {"VT100 to Prestel while open", Emulation::Vt100, false, {"\x1b[2JVECCHIO", "ANCORA\x0cNUOVO\x0c" "DUE"},
          {"1:\x1b[2JVECCHIOANCORA", "0:\fNUOVO", "0:\fDUE"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QTemporaryDir dir;
-        FakeConnectionHost& h = Start(c.from);
+        FakeConnectionHost& h = Start(StoredValue(c.from));
         OpenLine();
         Recorder& rec = h.conn.recorder;
         rec.path = dir.path().toStdString() + "/z.cap";
@@ -301,7 +301,7 @@ TEST_F(RecordedSwitchTest, EachFrameOfTheCaptureIsInTheEmulationItWasShownIn) {
         if (!c.handshake) {
             h.conn.DataArrival(c.blocks[0]);
             h.g.nextgraf = BuildScreenConfig(h.g, h.fontSize);
-            h.g.nextgraf[2] = c.from == 0 ? '1' : '0';
+            h.g.nextgraf[2] = c.from == Emulation::Prestel ? '1' : '0';
         } else {
             Feed({c.blocks[0], c.blocks[1]});
         }
@@ -343,7 +343,7 @@ TEST_F(RecordingTest, TwoConnectionsGiveTwoSessionsOfExactlyWhatTheBoardSent) {
     ASSERT_EQ(sessions.size(), 2u);
     ASSERT_EQ(sent.size(), 3u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(sessions[i].emulation, 0);
+        EXPECT_EQ(sessions[i].emulation, Emulation::Prestel);
         EXPECT_EQ(sessions[i].bytes, sent[i]) << "session " << i;
     }
 }
@@ -355,12 +355,12 @@ TEST_F(RecordingTest, AnEmulationChangeInASessionReplaysInBothEmulations) {
     Alt('G');
     ASSERT_NO_FATAL_FAILURE(Connect());
     Alt('2');
-    ASSERT_TRUE(RunUntil([&] { return w.g.emulation == 1 && VtPage().find("ZUDUZE") != std::string::npos; }, 5000))
+    ASSERT_TRUE(RunUntil([&] { return w.g.emulation == Emulation::Vt100 && VtPage().find("ZUDUZE") != std::string::npos; }, 5000))
         << VtPage();
     w.conn.SendBuffered("2\r");
     ASSERT_TRUE(RunUntil([&] { return VtPage().find("Notizie dal paese") != std::string::npos; }, 5000)) << VtPage();
     Alt('1');
-    ASSERT_TRUE(RunUntil([&] { return w.g.emulation == 0 && CeptPage().find("Notizie dal paese") != std::string::npos; },
+    ASSERT_TRUE(RunUntil([&] { return w.g.emulation == Emulation::Prestel && CeptPage().find("Notizie dal paese") != std::string::npos; },
                          5000));
     ASSERT_NO_FATAL_FAILURE(Disconnect());
     Alt('G');
@@ -371,15 +371,15 @@ TEST_F(RecordingTest, AnEmulationChangeInASessionReplaysInBothEmulations) {
     ASSERT_EQ(sessions[0].changes.size(), 2u);
     const ReplayFrames r = LoadReplayFrames(CaptureFile(), false);
     // Prestel, then VT100 from the switch on, then Prestel again: never a frame in the wrong one.
-    std::vector<int16_t> runs;
+    std::vector<Emulation> runs;
     for (size_t i = 0; i < r.Count(); ++i) {
-        const int16_t e = r.Emulation(i);
+        const Emulation e = r.EmulationOf(i);
         if (runs.empty() || runs.back() != e) runs.push_back(e);
         const std::string_view text = r.Text(i);
-        if (e == 0) EXPECT_EQ(text.find("\x1b[2J"), std::string_view::npos) << "frame " << i;
+        if (e == Emulation::Prestel) EXPECT_EQ(text.find("\x1b[2J"), std::string_view::npos) << "frame " << i;
         else EXPECT_EQ(text.find('\f'), std::string_view::npos) << "frame " << i;
     }
-    EXPECT_EQ(runs, (std::vector<int16_t>{0, 1, 0}));
+    EXPECT_EQ(runs, (std::vector<Emulation>{Emulation::Prestel, Emulation::Vt100, Emulation::Prestel}));
 }
 
 TEST_F(RecordingTest, AFailedWriteStopsRecordingButNotTheConnection) {

@@ -66,7 +66,7 @@ protected:
     }
     std::string Status() const { return tty_->Label1->text().toStdString(); }
     std::string Page() {
-        int16_t mode = 8;
+        int16_t mode = decoder_mode::kPageText;
         std::string page = "memo";
         tty_->DecoderWrite(mode, page);
         return page;
@@ -206,10 +206,10 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
         EXPECT_EQ(Status(), s.status);
     }
     EXPECT_EQ(sent, 0);
-    EXPECT_TRUE(w.g.sendBuffer.empty());
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
     Alt('C');
     EXPECT_FALSE(w.Timer6.Enabled()) << "no board is called";
-    EXPECT_EQ(w.g.STprg, 0);
+    EXPECT_EQ(w.g.STprg, stprg::kIdle);
     // A repaint shows the frame, not the welcome page.
     w.Repaint();
     EXPECT_EQ(Page().rfind("FRAME ONE", 0), 0u);
@@ -217,9 +217,9 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
 
 TEST_F(PageToolsTest, ReplayOfAVt100CaptureSwitchesTheWindow) {
     const std::string capture =
-        CaptureHeader({2026, 1, 2, 3, 4, 5}, 1) + "\x1b[2J\x1b[HFIRST\x1b[2J\x1b[HSECOND";
+        CaptureHeader({2026, 1, 2, 3, 4, 5}, Emulation::Vt100) + "\x1b[2J\x1b[HFIRST\x1b[2J\x1b[HSECOND";
     TTY& w = StartReplay(capture);
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_EQ(Page().rfind("FIRST", 0), 0u);
     EXPECT_EQ(w.PagePicture().width(), 80 * w.g.cellWidth);
     w.keys.KeyDown(vk::PageDown, 0);
@@ -228,26 +228,27 @@ TEST_F(PageToolsTest, ReplayOfAVt100CaptureSwitchesTheWindow) {
 }
 
 TEST_F(PageToolsTest, ReplayShowsEachFrameInTheEmulationItWasReceivedIn) {
-    const std::string capture = CaptureHeader({2026, 1, 2, 3, 4, 5}, 0) + "\fPRESTEL" + CaptureEmulationRecord(1) +
-                                "\x14\x1b[2J\x1b[HANSI" + CaptureEmulationRecord(0) + "\fAGAIN";
+    const std::string capture = CaptureHeader({2026, 1, 2, 3, 4, 5}, Emulation::Prestel) + "\fPRESTEL" +
+                                CaptureEmulationRecord(Emulation::Vt100) + "\x14\x1b[2J\x1b[HANSI" +
+                                CaptureEmulationRecord(Emulation::Prestel) + "\fAGAIN";
     TTY& w = StartReplay(capture);
     struct Step {
         std::function<void()> act;
-        int16_t emulation;
+        Emulation emulation;
         const char* frame;
     } steps[] = {
-        {[] {}, 0, "PRESTEL"},
-        {[&] { w.keys.KeyDown(vk::PageDown, 0); }, 1, "ANSI"},
-        {[&] { w.keys.KeyDown(vk::PageDown, 0); }, 0, "AGAIN"},
-        {[&] { w.keys.KeyDown(vk::PageUp, 0); }, 1, "ANSI"},
-        {[&] { w.keys.SoftKeyClick(0); }, 0, "PRESTEL"},
+        {[] {}, Emulation::Prestel, "PRESTEL"},
+        {[&] { w.keys.KeyDown(vk::PageDown, 0); }, Emulation::Vt100, "ANSI"},
+        {[&] { w.keys.KeyDown(vk::PageDown, 0); }, Emulation::Prestel, "AGAIN"},
+        {[&] { w.keys.KeyDown(vk::PageUp, 0); }, Emulation::Vt100, "ANSI"},
+        {[&] { w.keys.SoftKeyClick(0); }, Emulation::Prestel, "PRESTEL"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.frame);
         s.act();
         Pump(20);
         EXPECT_EQ(w.g.emulation, s.emulation);
-        EXPECT_EQ(w.PagePicture().width(), (s.emulation == 0 ? 40 : 80) * w.g.cellWidth);
+        EXPECT_EQ(w.PagePicture().width(), Traits(s.emulation).columns * w.g.cellWidth);
         EXPECT_EQ(Page().rfind(s.frame, 0), 0u) << Page().substr(0, 40);
     }
 }
@@ -390,7 +391,7 @@ TEST(RenderCommand, LinkAndTtiOfAFrameOrOfALinkGiven) {
     {
         QFile f(vt);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(QByteArray::fromStdString(CaptureHeader({2026, 1, 2, 3, 4, 5}, 1) + "\x1b[2Jansi"));
+        f.write(QByteArray::fromStdString(CaptureHeader({2026, 1, 2, 3, 4, 5}, Emulation::Vt100) + "\x1b[2Jansi"));
     }
     run({"--render", vt, "--link"}, 2);  // no Prestel page to give
 }
