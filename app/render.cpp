@@ -1,6 +1,7 @@
 // The off-screen renderer: a decoder host over a bare backing image.
 #include "app/render.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "cept/cept.h"
@@ -42,16 +43,22 @@ public:
     ImageDc dc;
 };
 
-// The screen colours: the user's saved ones, else a black background.
+// The screen colours: the user's saved ones, else a black background. The
+// file is only read: a damaged one is corrected as the window would do at
+// start, but neither repaired nor removed.
 void ScreenColours(Globals& g, const RenderRequest& request) {
     g.backgroundIndex = 0;
     g.intensityOffset = 0;
-    if (!request.configPath.empty() && TypeOfStoreFile(request.configPath) == StoreFileType::Regular) {
-        Globals saved;
-        ConfigTexts texts;
-        if (ReadConfigFile(saved, texts, request.configPath, {}).ok) {
-            g.backgroundIndex = saved.backgroundIndex;
-            g.intensityOffset = saved.intensityOffset;
+    if (!request.configPath.empty()) {
+        const StoreRead r = ReadStoreFile(request.configPath, kConfigLineLimit, "di configurazione");
+        std::string line = r.bytes;
+        line.resize(std::min(line.find_first_of("\r\n"), line.size()));
+        if (r.result.ok && !r.missing && line.size() >= 2) {
+            Globals saved;
+            saved.nextgraf = line.size() > 4 ? line.substr(4) : std::string();
+            ParseScreenConfig(saved);
+            g.backgroundIndex = saved.backgroundIndex == 0 ? 0 : 7;
+            g.intensityOffset = saved.intensityOffset == 0 ? 0 : 8;
         }
     }
     if (request.background >= 0) g.backgroundIndex = static_cast<int16_t>(request.background);

@@ -315,6 +315,11 @@ TEST_F(PageToolsTest, RenderTakesTheSavedScreenColoursElseBlack) {
     writeConfig("0010" "00012");
     EXPECT_EQ(corner(cfg, -1), black);
     EXPECT_EQ(corner(cfg, 7), grey) << "--background grey wins";
+    writeConfig("0010" "90012");  // out of range: grey, as the window corrects it
+    EXPECT_EQ(corner(cfg, -1), grey);
+    writeConfig("7");  // too short for a setting: read, and left alone
+    EXPECT_EQ(corner(cfg, -1), black);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(cfg))) << "rendering never changes the user's files";
 }
 
 // The renderer draws a frame as the window does: same face, cell and colours.
