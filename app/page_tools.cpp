@@ -7,6 +7,7 @@
 
 #include "app/inet.h"
 #include "app/render.h"
+#include "screen/decoder.h"
 #include "store/edittf_link.h"
 #include "store/page_picture.h"
 #include "store/tti_file.h"
@@ -15,7 +16,7 @@ namespace zuduze {
 
 void TTY::ToggleReveal() {
     // The setting is the concealing decoder's; it outlives a switch to the other emulation.
-    Decoder& concealing = cept;
+    Decoder& concealing = DecoderFor(Emulation::Prestel);
     concealing.SetReveal(!concealing.Reveal());
     notify.ShowStatus(concealing.Reveal() ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include <QLabel>
+
 #include "app/inet.h"
+#include "screen/decoder.h"
 
 namespace zuduze {
 
@@ -16,7 +19,7 @@ void Replay::Start(ReplayFrames frames) {
     active_ = true;
     index_ = 0;
     // The soft keys that step through the frames look usable.
-    for (int i : {0, 2, 3}) w_.Label2[static_cast<size_t>(i)]->setStyleSheet(
+    for (int i : {0, 2, 3}) w_.softKeys.Label2[static_cast<size_t>(i)]->setStyleSheet(
         QStringLiteral("color: rgb(0,0,0); background-color: rgb(192,192,192);"));
     Show();
 }

@@ -31,7 +31,6 @@
 #include "dialogs/line_shape.h"
 #include "dialogs/modal.h"
 #include "net/connection.h"
-#include "screen/decoder.h"
 #include "screen/twips.h"
 
 namespace zuduze {
@@ -378,7 +377,7 @@ void Form14::StartSending() {
 
 void Form14::Echo() {
     if (pendingEcho_.empty()) return;
-    int16_t mode = decoder_mode::kDraw;
+    int16_t mode = 0;
     std::string text;
     text.swap(pendingEcho_);
     main_.DecoderWrite(mode, text);
