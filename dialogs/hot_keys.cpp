@@ -15,7 +15,7 @@ using mods::kAltAny;
 using mods::kShift;
 
 // In the order of the help page; the keys it leaves out come last.
-constexpr std::array<HotKey, 24> kHotKeys = {{
+constexpr std::array<HotKey, 28> kHotKeys = {{
     {'1', kAltAny, Prestel, "ALT 1  prestel", 1, 1},
     {'2', kAltAny, Vt100, "ALT 2  VT100", 1, 1},
     {vk::Add, kAltAny, LargestSize, "ALT +  (tastierino) massime dimensioni", 1, 2},
@@ -28,8 +28,10 @@ constexpr std::array<HotKey, 24> kHotKeys = {{
     {'M', kAlt | kShift, CaptureMemo, "ALT SHIFT M  memorizza lo schermo", 2, 1},
     {'R', kAltAny, Reveal, "ALT R  mostra/nasconde testo nascosto (Prestel e VT100)", 2, 2},
     {'F', kAlt | kShift, SavePicture, "ALT SHIFT F  salva la pagina come immagine", 2, 2},
-    {'E', kAlt | kShift, ExportPage, "ALT SHIFT E  esporta la pagina (.tti, edit.tf)", 2, 2},
     {'G', kAltAny, Record, "ALT G  attiva/disattiva registrazione", 2, 2},
+    // F11 alone: Shift+F11 still sends the text of the key.
+    {vk::F11, 0, FullScreen, "F11 o ALT INVIO  schermo intero", 2, 3},
+    {vk::PageUp, kShift, ScrollBack, "SHIFT PAG SU/GIU'  storico VT100 (anche la rotella)", 2, 3},
     {vk::Home, kAltAny, DebugWindow},
     {vk::Oem2, kAltAny, Help},
     {'A', kAltAny, Notice},
@@ -39,8 +41,11 @@ constexpr std::array<HotKey, 24> kHotKeys = {{
     {'E', kAltAny, Exit},
     {'I', kAltAny, Minimise},
     {'O', kAltAny, Options},
+    {vk::Return, kAltAny, FullScreen},
+    {vk::PageDown, kShift, ScrollForward},
     // Beyond the first help set: the directory has help pages of its own.
     {'B', kAltAny, Boards},
+    {'E', kAlt | kShift, ExportPage},  // the help pages have no line left
 }};
 
 std::string KeyName(int key) {
@@ -49,6 +54,9 @@ std::string KeyName(int key) {
         case vk::Oem2: return "/";
         case vk::Add: return "keypad +";
         case vk::Subtract: return "keypad -";
+        case vk::Return: return "Enter";
+        case vk::PageUp: return "PgUp";
+        case vk::PageDown: return "PgDn";
         default: break;
     }
     if (key >= vk::F1 && key <= vk::F12) return "F" + std::to_string(key - vk::F1 + 1);
