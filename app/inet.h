@@ -157,6 +157,9 @@ public:
     QImage PagePicture() const;
     // Alt+Shift+F: the page picture saved beside the memo file.
     void SavePagePicture() override;
+    // Alt+Shift+E: the Prestel page saved beside the memo file as .tti, its
+    // edit.tf link on the clipboard.
+    void ExportPage() override;
     // Alt+G and --record: what the board sends appended to the capture file.
     void ToggleRecording() override;
     // A data file beside the memo file, by extension (".cap").

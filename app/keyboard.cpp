@@ -202,6 +202,7 @@ void Keyboard::RunHotKey(const HotKey& row) {
             break;
         case HotAction::Reveal: host_.ToggleReveal(); break;
         case HotAction::SavePicture: host_.SavePagePicture(); break;
+        case HotAction::ExportPage: host_.ExportPage(); break;
         case HotAction::Record: host_.ToggleRecording(); break;
         case HotAction::Boards: command(Command::Boards); break;
         case HotAction::SmallestSize: SizeKey(false); break;
