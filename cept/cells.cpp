@@ -40,14 +40,27 @@ void Cept::DrawCell(int col, int row, int code, int fg, int bg, int attr) {
     if (t.dc) DrawCell(t, col, row, code, fg, bg, attr);
 }
 
-void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
+int Cept::DisplayCode(int row, int col, int code, int attr) const {
     int d = 0x20;
     if (code >= 0x80) {
         if (attr & AttrHold) d = HeldMosaic(row, col);
     } else if (code != 0 && (reveal || !(attr & AttrConceal))) {
         d = code;
     }
-    d = MosaicGlyph(d, attr);
+    return MosaicGlyph(d, attr);
+}
+
+int Cept::ShownCode(int row, int col) const {
+    row = Clip(row, 1, kRows);
+    col = Clip(col, 1, kCols);
+    // The lower row of a double-height pair is not drawn from its own cells.
+    if (ceptRows[row - 1].doubleHeight > 0) return 0x20;
+    const CeptCell& cell = ceptCells[row][col];
+    return DisplayCode(row, col, cell.code, cell.attr);
+}
+
+void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
+    const int d = DisplayCode(row, col, code, attr);
 
     Gdi& dc = *t.dc;
     if (textColourCache != fg) {

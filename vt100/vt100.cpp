@@ -347,6 +347,7 @@ void Vt100::EraseAbove() {
 }
 
 void Vt100::ClearScreen() {
+    ++pageClears_;
     VtSetAttribute("0");
     // Every cell is drawn again, so a repaint held back by a scroll is not needed.
     DropHeld();

@@ -37,6 +37,8 @@ public:
     const std::string& EscapeBuffer() const { return vtEscapeBuffer; }
     bool CursorShown() const { return vtCursorShown; }
     QRgb SavedBackground() const { return vtSavedBackground; }
+    // Counts screen clears, so that what refers to the old screen can tell it went.
+    int PageClears() const { return pageClears_; }
 
     // Reference drawing for tests: every scroll repaints at once instead of at the
     // end of the block. Both ways must leave the same image after every block.
@@ -113,6 +115,7 @@ private:
     int vtRunLength = 0;
     bool vtCursorShown = false;
     QRgb vtSavedBackground = 0;
+    int pageClears_ = 0;
 
     // The attributes in force and the codes applied since the last reset, in the order
     // of their last use: enough to rebuild them after a repaint walked the screen.
