@@ -202,7 +202,20 @@ bool TTY::event(QEvent* e) {
 }
 
 void TTY::keyPressEvent(QKeyEvent* e) {
+    if (clip.KeyPress(e)) return;
     if (!keys.KeyEvent(e)) QWidget::keyPressEvent(e);
+}
+
+void TTY::mousePressEvent(QMouseEvent* e) {
+    if (!clip.MousePress(e)) QWidget::mousePressEvent(e);
+}
+
+void TTY::mouseMoveEvent(QMouseEvent* e) {
+    if (!clip.MouseMove(e)) QWidget::mouseMoveEvent(e);
+}
+
+void TTY::mouseReleaseEvent(QMouseEvent* e) {
+    if (!clip.MouseRelease(e)) QWidget::mouseReleaseEvent(e);
 }
 
 void TTY::keyReleaseEvent(QKeyEvent* e) {
@@ -336,6 +349,7 @@ void TTY::ScheduleFlush() {
 
 void TTY::FlushNow() {
     flushQueued_ = false;
+    clip.BeforeFlush();
     dc_.Flush();
     lastFlush_.restart();
 }

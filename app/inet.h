@@ -14,7 +14,9 @@
 #include "core/beep_gate.h"
 #include "core/program_files.h"
 #include "core/state.h"
+#include "app/clipboard.h"
 #include "app/keyboard.h"
+#include "app/paste.h"
 #include "app/notify.h"
 #include "app/replay.h"
 #include "core/timer.h"
@@ -174,6 +176,8 @@ public:
     Vt100 vt{*this};
     Connection conn{*this, g};
     Keyboard keys{*this};
+    Clipboard clip{*this};
+    Paste paste{*this};
     Notifier notify{*this};
     Replay replay{*this};
 
@@ -212,6 +216,9 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
