@@ -218,6 +218,9 @@ void TTY::mouseReleaseEvent(QMouseEvent* e) {
     if (!clip.MouseRelease(e)) QWidget::mouseReleaseEvent(e);
 }
 
+// The press before it was counted already: the selection counts clicks itself.
+void TTY::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
+
 void TTY::keyReleaseEvent(QKeyEvent* e) {
     if (!keys.KeyEvent(e)) QWidget::keyReleaseEvent(e);
 }

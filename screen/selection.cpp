@@ -44,7 +44,8 @@ bool Selection::Contains(int col, int row) const {
     if (shape_ == Shape::Rectangle)
         return row >= std::min(a.row, b.row) && row <= std::max(a.row, b.row) && col >= std::min(a.col, b.col) &&
                col <= std::max(a.col, b.col);
-    const auto [first, last] = std::minmax(a.row * columns_ + a.col, b.row * columns_ + b.col);
+    const int from = a.row * columns_ + a.col, to = b.row * columns_ + b.col;
+    const int first = std::min(from, to), last = std::max(from, to);
     const int at = row * columns_ + col;
     return col >= 0 && col < columns_ && at >= first && at <= last;
 }
