@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/accessible_screen.h"
 #include "core/cp1252.h"
 #include "dialogs/modal.h"
 #include "dialogs/controls.h"
@@ -64,6 +65,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
       Timer8(1500, [this] { notify.OnTimer8(); }, this),
       files_(std::move(files)) {
     InitIconResources();
+    InstallAccessibility();
     setWindowTitle(QStringLiteral("T A V     v o r"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -83,7 +85,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
 TTY::~TTY() { delete form13_; }
 
 QLabel* TTY::TopButton(const char* caption, int left, int top, int width) {
-    auto* l = new QLabel(AccessKeyRichText(FromCp1252(caption)), this);
+    auto* l = new ButtonLabel(AccessKeyRichText(FromCp1252(caption)), this);
     l->setAlignment(Qt::AlignCenter);
     // Disabled (while a lookup blocks) the button shows greyed.
     l->setStyleSheet(QStringLiteral("QLabel { %1 } QLabel:disabled { color: rgb(128,128,128); }")
@@ -143,7 +145,7 @@ void TTY::BuildControls() {
     static const char* const keys[9] = {"INDICE", "GUIDA", "Prec.", "Seg.", "Annulla", "Correz.", "Ripetiz.", "INVIO", ""};
     static const int tops[9] = {334, 630, 936, 1236, 1536, 1836, 2136, 2424, 2740};
     for (int i = 0; i < 9; ++i) {
-        Label2[i] = new QLabel(FromCp1252(keys[i]), this);
+        Label2[i] = new ButtonLabel(FromCp1252(keys[i]), this);
         Label2[i]->setAlignment(Qt::AlignCenter);
         Label2[i]->setStyleSheet(Css(kDarkGrey, kLightGrey));
         QFont kf = Label2[i]->font();
@@ -355,6 +357,7 @@ void TTY::FlushNow() {
     clip.BeforeFlush();
     dc_.Flush();
     lastFlush_.restart();
+    AccessibleFlushed(*this);
 }
 
 void TTY::Repaint() {
