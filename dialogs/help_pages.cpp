@@ -45,7 +45,12 @@ HelpSet HelpPages(int16_t helpPage) {
                      Lines({"ALT K  tasti funzione", "ALT T  invia un testo in cpe/aree",
                             "ALT M  visualizza dati memorizzati", "ALT SHIFT M  memorizza lo schermo", "",
                             "ALT R  mostra/nasconde il testo nascosto", "ALT SHIFT F  salva la pagina come immagine",
-                            "ALT G  attiva/disattiva registrazione", ""})}};
+                            "ALT G  attiva/disattiva registrazione", ""}),
+                     Lines({"MOUSE E APPUNTI", "", "trascinare  seleziona il testo, ALT+trascinare un rettangolo",
+                            "doppio clic  una parola, triplo clic una riga",
+                            "CTRL SHIFT C, CTRL INS  copia la selezione (senza: la pagina)",
+                            "CTRL SHIFT V, SHIFT INS  incolla, tasto centrale  incolla la selezione", "",
+                            "I mosaici sono copiati come caratteri Unicode a sestanti", ""})}};
         }
         case 5:
             return {"HELP - opzioni", false,
