@@ -110,7 +110,9 @@ TEST_F(ClipboardTest, MouseShapesSelectTheCellsTheyCover) {
         c.act();
         Pump(60);
         EXPECT_EQ(Marks(), c.marks) << c.name;
-        if (c.copied) EXPECT_EQ(Copied(), c.copied) << c.name;
+        if (c.copied) {
+            EXPECT_EQ(Copied(), c.copied) << c.name;
+        }
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);  // no click joins the next case
     }
     EXPECT_EQ(typed, "") << "the copy key reached the board";
