@@ -85,18 +85,8 @@ AccessibleScreen::Page AccessibleScreen::Read() const {
 }
 
 int AccessibleScreen::CursorOffset(const Page& p) const {
-    const TTY& w = Tty();
     int row = 0, col = 0;
-    if (w.g.emulation == 0) {
-        const CeptState& s = w.cept.State();
-        if (!(s.modeFlags & CursorVisible)) return -1;
-        row = s.row - 1;
-        col = s.col - 1;
-    } else {
-        if (w.g.STprg != stprg::kOpen) return -1;  // the VT100 cursor shows only while connected
-        row = w.vt.Row();
-        col = w.vt.Col();
-    }
+    if (!Tty().ActiveDecoder().CursorCell(col, row)) return -1;
     row = std::clamp(row, 0, 23);
     const int start = p.rowStart[static_cast<size_t>(row)], end = p.rowStart[static_cast<size_t>(row) + 1] - 1;
     // Past the end of the row's text the cursor stands at its line end.

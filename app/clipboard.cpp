@@ -20,10 +20,8 @@ bool IsWordChar(char32_t c) { return c != U' '; }
 Clipboard::Clipboard(TTY& w) : w_(w) {}
 
 PageGrid Clipboard::Page() const {
-    return w_.g.emulation == 0 ? CeptPage(w_.cept, w_.g) : VtPage(w_.vt, w_.g);
+    return ReadPage(w_.ActiveDecoder(), w_.g);
 }
-
-int Clipboard::Clears() const { return w_.g.emulation == 0 ? w_.cept.PageClears() : w_.vt.PageClears(); }
 
 bool Clipboard::CellAt(QPoint p, CellPos& at) const {
     const Globals& g = w_.g;
@@ -104,12 +102,12 @@ void Clipboard::Mark() {
 }
 
 void Clipboard::BeforeFlush() {
-    const int columns = w_.g.emulation == 0 ? 40 : 80;
-    const int clears = Clears();
+    const Decoder& d = w_.ActiveDecoder();
+    const int clears = d.PageClears();
     if (w_.g.emulation != emulation_ || clears != clears_) {
         emulation_ = w_.g.emulation;
         clears_ = clears;
-        sel_.SetPage(columns, 24);
+        sel_.SetPage(d.Columns(), d.Rows());
         if (!sel_.Empty()) ClearSelection();
     }
     // A new layout starts the grid afresh; the marks are set again.

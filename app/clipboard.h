@@ -6,9 +6,11 @@
 #include <QPoint>
 #include <QString>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/page_text.h"
+#include "core/emulation.h"
 #include "screen/selection.h"
 
 class QKeyEvent;
@@ -51,13 +53,12 @@ public:
 private:
     void SelectionMade();
     void Mark();
-    int Clears() const;
 
     TTY& w_;
     Selection sel_;
     bool dragging_ = false;
     int clears_ = -1;
-    int emulation_ = -1;
+    std::optional<Emulation> emulation_;
     // Double and triple clicks: counted by time and cell.
     qint64 lastPress_ = -1;
     CellPos lastCell_;

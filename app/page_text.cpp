@@ -1,11 +1,10 @@
 // Reading the decoders' page models into text.
 #include "app/page_text.h"
 
-#include "cept/cept.h"
 #include "core/state.h"
+#include "screen/decoder.h"
 #include "screen/font_chars.h"
 #include "screen/gdi.h"
-#include "vt100/vt100.h"
 
 namespace zuduze {
 
@@ -41,58 +40,24 @@ QString Hex(int index) {
     return QStringLiteral("#%1").arg(c & 0xFFFFFF, 6, 16, QLatin1Char('0'));
 }
 
-int8_t Index(int plus1, int fallback) { return static_cast<int8_t>(plus1 > 0 ? plus1 - 1 : fallback); }
-
 }  // namespace
 
-PageGrid CeptPage(const Cept& cept, const Globals& g) {
+PageGrid ReadPage(const Decoder& d, const Globals& g) {
     PageGrid p;
-    p.columns = Cept::kCols;
-    p.rows = Cept::kRows;
+    p.columns = d.Columns();
+    p.rows = d.Rows();
     p.background = static_cast<int8_t>(g.backgroundIndex);
     p.foreground = static_cast<int8_t>(g.foregroundIndex);
     p.cells.resize(static_cast<size_t>(p.columns) * p.rows);
-    for (int r = 1; r <= Cept::kRows; ++r) {
-        // A lower row shows the colours of the row above it, not its own cells.
-        const bool lower = cept.Row(r - 1).doubleHeight > 0;
-        for (int c = 1; c <= Cept::kCols; ++c) {
-            const CeptCell& cell = lower ? cept.Cell(r - 1, c) : cept.Cell(r, c);
-            PageCell& out = p.At(c - 1, r - 1);
-            out.ch = FontCodeUnicode(static_cast<unsigned char>(cept.ShownCode(r, c)));
-            out.fg = Index(cell.fgPlus1, g.foregroundIndex);
-            out.bg = Index(cell.bgPlus1, g.backgroundIndex);
-        }
-    }
-    return p;
-}
-
-PageGrid VtPage(const Vt100& vt, const Globals& g) {
-    PageGrid p;
-    p.columns = Vt100::kColumns;
-    p.rows = Vt100::kRows;
-    p.background = static_cast<int8_t>(g.backgroundIndex);
-    p.foreground = static_cast<int8_t>(g.foregroundIndex);
-    p.cells.resize(static_cast<size_t>(p.columns) * p.rows);
-    for (int r = 0; r < Vt100::kRows; ++r) {
-        const std::string_view text = vt.TextRow(r), attrs = vt.AttributeRow(r);
-        for (int c = 0; c < Vt100::kColumns; ++c) {
+    for (int r = 0; r < p.rows; ++r)
+        for (int c = 0; c < p.columns; ++c) {
+            const Decoder::ShownCell shown = d.Shown(c, r);
             PageCell& out = p.At(c, r);
-            out.ch = FontCodeUnicode(static_cast<unsigned char>(text[c] & 0x7F));
-            out.fg = static_cast<int8_t>(g.foregroundIndex);
-            out.bg = static_cast<int8_t>(g.backgroundIndex);
-            switch (attrs[c]) {
-                case '1': out.fg = 9; break;
-                case '4': out.underline = true; break;
-                case '5': out.fg = 3; break;
-                case '7': std::swap(out.fg, out.bg); break;
-                case '8':
-                    out.fg = out.bg;
-                    out.ch = U' ';  // invisible on the screen, so not copied either
-                    break;
-                default: break;
-            }
+            out.ch = FontCodeUnicode(shown.code);
+            out.fg = shown.fg;
+            out.bg = shown.bg;
+            out.underline = shown.underline;
         }
-    }
     return p;
 }
 

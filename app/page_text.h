@@ -12,8 +12,7 @@
 namespace zuduze {
 
 struct Globals;
-class Cept;
-class Vt100;
+class Decoder;
 
 struct PageCell {
     char32_t ch = U' ';
@@ -29,12 +28,11 @@ struct PageGrid {
     PageCell& At(int col, int row) { return cells[static_cast<size_t>(row) * columns + col]; }
 };
 
-// The CEPT page as shown: text as the font draws it, mosaics as sextants,
-// attribute cells blank (a held mosaic shows its mosaic), concealed text only
-// while revealed, the lower row of a double-height pair blank.
-PageGrid CeptPage(const Cept& cept, const Globals& g);
-// The VT100 screen: its text, invisible (SGR 8) cells blank.
-PageGrid VtPage(const Vt100& vt, const Globals& g);
+// The page of a decoder as shown: text as the font draws it, mosaics as
+// sextants, attribute cells blank (a held mosaic shows its mosaic), concealed
+// text only while revealed, the lower row of a double-height pair blank; VT100
+// text as text, its invisible cells blank.
+PageGrid ReadPage(const Decoder& d, const Globals& g);
 
 // The spans as UTF-8 text: trailing blanks of each row dropped, a line break
 // after every span that asks for one.

@@ -71,7 +71,7 @@ void Paste::Text(const QString& text) {
 
 void Paste::Blocks(const std::string& bytes) {
     busy_ = true;
-    TextBlocks blocks(w_, w_.g.emulation == 1 ? 80 : 40);
+    TextBlocks blocks(w_, static_cast<int16_t>(Traits(w_.g.emulation).columns));
     blocks.send = sendBlock;
     blocks.forcedDisconnect = [this] { w_.conn.ForcedDisconnect(); };
     blocks.SendBlock(0, bytes);

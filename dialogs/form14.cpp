@@ -32,6 +32,7 @@
 #include "dialogs/modal.h"
 #include "dialogs/text_blocks.h"
 #include "net/connection.h"
+#include "screen/decoder.h"
 #include "screen/twips.h"
 
 namespace zuduze {
@@ -137,7 +138,7 @@ Form14::Form14(DialogHost& main) : QDialog(main.Window()), main_(main) {
     // Load: the lists start on the current directory, Label1 stays empty.
     Globals& g = main_.G();
     g.sendTextStop = 0;
-    blocks_ = std::make_unique<TextBlocks>(main_, g.emulation == 1 ? 80 : 40);
+    blocks_ = std::make_unique<TextBlocks>(main_, static_cast<int16_t>(Traits(g.emulation).columns));
     blocks_->send = [this](const std::string& m) { return send(m); };
     blocks_->forcedDisconnect = [this] { forcedDisconnect(); };
     blocks_->onAnswered = [this] {

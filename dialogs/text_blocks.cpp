@@ -7,6 +7,7 @@
 #include "core/state.h"
 #include "core/timer.h"
 #include "dialogs/dialog_host.h"
+#include "screen/decoder.h"
 
 namespace zuduze {
 
@@ -15,7 +16,7 @@ TextBlocks::TextBlocks(DialogHost& main, int16_t lineWidth)
 
 void TextBlocks::Echo() {
     if (pendingEcho_.empty()) return;
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     std::string text;
     text.swap(pendingEcho_);
     main_.DecoderWrite(mode, text);

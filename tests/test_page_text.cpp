@@ -90,13 +90,13 @@ PageGrid Decode(const PageCase& p, const std::string& bytes) {
         Vt100 vt(host);
         vt.VtReset();
         vt.VtWrite(mode, text);
-        return VtPage(vt, host.g);
+        return ReadPage(vt, host.g);
     }
     Cept cept(host);
     cept.CeptReset();
     cept.reveal = p.reveal;
     cept.CeptWrite(mode, text);
-    return CeptPage(cept, host.g);
+    return ReadPage(cept, host.g);
 }
 
 TEST(CopyText, PagesBySelectionShapesGiveTheExpectedFiles) {

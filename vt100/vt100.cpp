@@ -50,15 +50,19 @@ void Vt100::VtReset() {
     DropHeld();
 }
 
+std::string Vt100::PageText() const {
+    std::string page;
+    page.reserve(kRows * kColumns);
+    for (const auto& row : vtText) page.append(row.data(), kColumns);
+    return page;
+}
+
 void Vt100::VtWrite(int16_t& mode, std::string& text) {
-    if (mode == 8) {
-        std::string page;
-        page.reserve(kRows * kColumns);
-        for (const auto& row : vtText) page.append(row.data(), kColumns);
-        text = std::move(page);
+    if (mode == decoder_mode::kPageText) {
+        text = PageText();
         return;
     }
-    drawing_ = mode != 1;
+    drawing_ = mode != decoder_mode::kModelOnly;
     inWrite_ = true;
     dcKnown_ = false;
     HideCursor();
@@ -344,6 +348,35 @@ void Vt100::EraseAbove() {
     for (int r = 0; r < vtRow; ++r) BlankCells(r, 0, kLastCol);
     if (vtRow > 0) DrawFill(0, 0, vtRow, kColumns);
     EraseStartOfRow();
+}
+
+Decoder::ShownCell Vt100::Shown(int col, int row) const {
+    row = std::clamp(row, 0, kRows - 1);
+    col = std::clamp(col, 0, kColumns - 1);
+    const Globals& g = host_.G();
+    ShownCell out;
+    out.code = static_cast<unsigned char>(vtText[row][col] & 0x7F);
+    out.fg = static_cast<int8_t>(g.foregroundIndex);
+    out.bg = static_cast<int8_t>(g.backgroundIndex);
+    switch (vtAttributes[row][col]) {
+        case '1': out.fg = 9; break;
+        case '4': out.underline = true; break;
+        case '5': out.fg = 3; break;
+        case '7': std::swap(out.fg, out.bg); break;
+        case '8':
+            out.fg = out.bg;
+            out.code = ' ';
+            break;
+        default: break;
+    }
+    return out;
+}
+
+bool Vt100::CursorCell(int& col, int& row) const {
+    if (!vtCursorShown) return false;
+    col = std::min(vtCol, kColumns - 1);
+    row = vtRow;
+    return true;
 }
 
 void Vt100::ClearScreen() {

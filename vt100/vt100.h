@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/decoder.h"
 #include "screen/decoder_host.h"
 
 namespace zuduze {
 
-class Vt100 {
+class Vt100 : public Decoder {
 public:
     static constexpr int kRows = 24;
     static constexpr int kColumns = 80;
@@ -27,6 +28,18 @@ public:
     void VtRepaint();
     void VtWelcome(int16_t mode);
 
+    // The decoder interface under the old names.
+    Emulation Kind() const override { return Emulation::Vt100; }
+    void Write(int16_t& mode, std::string& text) override { VtWrite(mode, text); }
+    void Reset() override { VtReset(); }
+    void Repaint() override { VtRepaint(); }
+    void Welcome(int16_t mode) override { VtWelcome(mode); }
+    std::string PageText() const override;
+    bool HasTick() const override { return false; }
+    bool HasConcealment() const override { return false; }
+    void SetReveal(bool) override {}
+    bool Reveal() const override { return false; }
+
     // Read-only views of the state, for tests.
     int Row() const { return vtRow; }
     int Col() const { return vtCol; }
@@ -37,8 +50,10 @@ public:
     const std::string& EscapeBuffer() const { return vtEscapeBuffer; }
     bool CursorShown() const { return vtCursorShown; }
     QRgb SavedBackground() const { return vtSavedBackground; }
-    // Counts screen clears, so that what refers to the old screen can tell it went.
-    int PageClears() const { return pageClears_; }
+    // Text as the font draws it; cells made invisible (SGR 8) show a blank.
+    ShownCell Shown(int col, int row) const override;
+    int PageClears() const override { return pageClears_; }
+    bool CursorCell(int& col, int& row) const override;
 
     // Reference drawing for tests: every scroll repaints at once instead of at the
     // end of the block. Both ways must leave the same image after every block.
