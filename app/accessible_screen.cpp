@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <algorithm>
 
+#include "app/button_label.h"
 #include "app/inet.h"
+#include "screen/decoder.h"
 #include "app/page_text.h"
 
 namespace zuduze {

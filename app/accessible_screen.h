@@ -5,21 +5,12 @@
 #pragma once
 
 #include <QAccessibleWidget>
-#include <QLabel>
 #include <QString>
 #include <array>
 
 namespace zuduze {
 
 class TTY;
-
-// A label that acts as a push button (the top bar, the soft keys); screen
-// readers see it as one, with its caption.
-class ButtonLabel : public QLabel {
-    Q_OBJECT
-public:
-    using QLabel::QLabel;
-};
 
 class AccessibleScreen : public QAccessibleWidget, public QAccessibleTextInterface {
 public:

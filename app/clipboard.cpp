@@ -10,6 +10,7 @@
 #include <QStyleHints>
 
 #include "app/inet.h"
+#include "screen/decoder.h"
 
 namespace zuduze {
 

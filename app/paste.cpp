@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 
 #include "app/inet.h"
+#include "screen/decoder.h"
 #include "core/cp1252.h"
 #include "dialogs/modal.h"
 #include "dialogs/paste_dialog.h"

@@ -32,7 +32,6 @@
 #include "dialogs/modal.h"
 #include "dialogs/text_blocks.h"
 #include "net/connection.h"
-#include "screen/decoder.h"
 #include "screen/twips.h"
 
 namespace zuduze {

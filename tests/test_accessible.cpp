@@ -62,7 +62,7 @@ TEST_F(AccessibleTest, BarLabelsAndSoftKeysAreButtons) {
     struct Case {
         QLabel* label;
         const char* name;
-    } cases[] = {{w.command1, "Esci"}, {w.Command2, "Conn"}, {w.command6, "?"}, {w.Label2[0], "INDICE"}, {w.Label2[7], "INVIO"}};
+    } cases[] = {{w.topBar.command1, "Esci"}, {w.topBar.Command2, "Conn"}, {w.topBar.command6, "?"}, {w.softKeys.Label2[0], "INDICE"}, {w.softKeys.Label2[7], "INVIO"}};
     for (const Case& c : cases) {
         QAccessibleInterface* i = QAccessible::queryAccessibleInterface(c.label);
         ASSERT_TRUE(i) << c.name;
@@ -70,9 +70,9 @@ TEST_F(AccessibleTest, BarLabelsAndSoftKeysAreButtons) {
         EXPECT_EQ(i->text(QAccessible::Name).toStdString(), c.name);
         ASSERT_TRUE(i->actionInterface()) << c.name;
     }
-    EXPECT_NE(QAccessible::queryAccessibleInterface(w.Label2[8])->role(), QAccessible::Button) << "the blank filler";
+    EXPECT_NE(QAccessible::queryAccessibleInterface(w.softKeys.Label2[8])->role(), QAccessible::Button) << "the blank filler";
     // Pressing "?" opens the help page as a click does.
-    QAccessible::queryAccessibleInterface(w.command6)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QAccessible::queryAccessibleInterface(w.topBar.command6)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     Pump(50);
     ASSERT_FALSE(dialogsSeen.empty());
     EXPECT_EQ(dialogsSeen.back(), "zuduze::Form11");

@@ -208,7 +208,7 @@ TEST_F(ClipboardTest, PasteTypesShortTextAndAsksBeforeBlocks) {
         EXPECT_EQ(typed, c.typed) << c.name;
         EXPECT_EQ(blocks, c.blocks) << c.name;
     }
-    EXPECT_EQ(w.Label1->text().toStdString(), "NON CONNESSO");
+    EXPECT_EQ(w.statusLine.Label1->text().toStdString(), "NON CONNESSO");
 }
 
 TEST_F(ClipboardTest, PasteQuestionShowsTheLines) {

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "cept/cept.h"
 #include "app/keymap.h"
 #include "app/render.h"
 #include "store/capture.h"
@@ -48,9 +49,9 @@ protected:
         tty_->keys.KeyDown(key, shift);
         Pump(20);
     }
-    std::string Status() const { return tty_->Label1->text().toStdString(); }
+    std::string Status() const { return tty_->statusLine.Label1->text().toStdString(); }
     std::string Page() {
-        int16_t mode = decoder_mode::kPageText;
+        int16_t mode = 8;
         std::string page = "memo";
         tty_->DecoderWrite(mode, page);
         return page;
