@@ -61,12 +61,21 @@ void Paste::Text(const QString& text) {
     const std::string bytes = PasteBytes(text);
     if (bytes.empty()) return;
     const int lines = PasteLines(bytes);
-    if (bytes.size() <= kAskAbove && lines <= 1) {
-        // As if typed, key by key: echo, the line buffer and its flush at CR.
+    // As if typed, key by key: echo, the line buffer and its flush at CR (or, to a
+    // service, each key at once).
+    auto typed = [&] {
         for (char c : bytes) w_.keys.KeyPress(static_cast<unsigned char>(c));
+    };
+    if (bytes.size() <= kAskAbove && lines <= 1) {
+        typed();
         return;
     }
     if (!ask(lines) || g.STprg != stprg::kOpen) return;
+    // A service knows no upload blocks and echoes for itself: the lines go as typed.
+    if (w_.conn.ServiceMode()) {
+        typed();
+        return;
+    }
     Blocks(bytes);
 }
 

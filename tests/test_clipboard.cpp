@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "app/paste.h"
+#include "net/board_protocol.h"
 #include "dialogs/paste_dialog.h"
 #include "tests/tty_fixture.h"
 
@@ -177,6 +178,7 @@ TEST_F(ClipboardTest, PasteTypesShortTextAndAsksBeforeBlocks) {
         bool accept;
         int askedLines;  // -1: no question
         std::string typed, blocks;
+        bool service = false;
     } cases[] = {
         {"one line", QStringLiteral("hello\tthere\r\n"), true, true, -1, "hello\tthere\r", ""},
         {"512 characters", QString(512, QLatin1Char('x')), true, true, -1, std::string(512, 'x'), ""},
@@ -184,12 +186,15 @@ TEST_F(ClipboardTest, PasteTypesShortTextAndAsksBeforeBlocks) {
         {"declined", QStringLiteral("a\nb"), true, false, 2, "", ""},
         {"two lines", QStringLiteral("a\nb"), true, true, 2, "", "a" + std::string(38, ' ') + "b\r"},
         {"not connected", QStringLiteral("hello"), false, true, -1, "", ""},
+        {"two lines to a service", QStringLiteral("a\nb"), true, true, 2, "a\rb", "", true},
     };
     TTY& w = Open();
     for (const Case& c : cases) {
         typed.clear();
         std::string blocks;
         int asked = -1;
+        w.g.STprg = stprg::kIdle;  // the profile is chosen while idle
+        w.conn.SetProtocol(c.service ? kViewdataService : kVideotexBoard);
         w.g.STprg = c.connected ? stprg::kOpen : stprg::kIdle;
         w.paste.ask = [&](int lines) {
             asked = lines;
