@@ -89,6 +89,7 @@ PageGrid Decode(const PageCase& p, const std::string& bytes) {
     if (p.vt) {
         Vt100 vt(host);
         vt.VtReset();
+        vt.reveal = p.reveal;
         vt.VtWrite(mode, text);
         return ReadPage(vt, host.g);
     }
@@ -104,6 +105,7 @@ TEST(CopyText, PagesBySelectionShapesGiveTheExpectedFiles) {
         {"mosaics", kMosaics},
         {"mosaics-revealed", kMosaics, false, false, true},
         {"vt100", kVt, false, true},
+        {"vt100-revealed", kVt, false, true, true},
         {"engtest", "b2-engtest.cept", true},
         {"engtest-revealed", "b2-engtest.cept", true, false, true},
         {"doubleheight", "edittf-doubleheight-test.cept", true},
