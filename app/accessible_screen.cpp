@@ -118,14 +118,15 @@ QRect AccessibleScreen::characterRect(int offset) const {
     int col = 0;
     for (int i = p.rowStart[static_cast<size_t>(row)]; i < offset && i < p.text.size(); ++i)
         if (!p.text.at(i).isLowSurrogate()) ++col;
-    const QPoint topLeft = Tty().mapToGlobal(QPoint(col * g.cellWidth, g.screenTop + row * g.cellHeight));
+    const QPoint topLeft =
+        Tty().mapToGlobal(Tty().ScreenOrigin() + QPoint(col * g.cellWidth, g.screenTop + row * g.cellHeight));
     return QRect(topLeft, QSize(g.cellWidth, g.cellHeight));
 }
 
 int AccessibleScreen::offsetAtPoint(const QPoint& point) const {
     const Page p = Read();
     const Globals& g = Tty().g;
-    const QPoint local = Tty().mapFromGlobal(point);
+    const QPoint local = Tty().mapFromGlobal(point) - Tty().ScreenOrigin();
     if (local.y() < g.screenTop || g.cellWidth <= 0 || g.cellHeight <= 0) return -1;
     const int row = std::min(23, (local.y() - g.screenTop) / g.cellHeight);
     const int col = local.x() / g.cellWidth;

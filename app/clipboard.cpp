@@ -26,6 +26,7 @@ PageGrid Clipboard::Page() const {
 
 bool Clipboard::CellAt(QPoint p, CellPos& at) const {
     const Globals& g = w_.g;
+    p -= w_.ScreenOrigin();  // the screen may sit centred in a larger window
     if (p.y() < g.screenTop || g.cellWidth <= 0 || g.cellHeight <= 0) return false;
     at = {p.x() / g.cellWidth, (p.y() - g.screenTop) / g.cellHeight};
     at.col = std::clamp(at.col, 0, sel_.Columns() - 1);
@@ -71,7 +72,7 @@ bool Clipboard::MouseMove(QMouseEvent* e) {
     if (!dragging_ || !(e->buttons() & Qt::LeftButton)) return false;
     const Globals& g = w_.g;
     // Above the page the drag keeps to its first row.
-    const QPoint p = e->position().toPoint();
+    const QPoint p = e->position().toPoint() - w_.ScreenOrigin();
     CellPos at{p.x() / std::max<int>(g.cellWidth, 1), std::max(0, (p.y() - g.screenTop) / std::max<int>(g.cellHeight, 1))};
     if (p.y() < g.screenTop) at.row = 0;
     sel_.Extend(at);

@@ -40,20 +40,22 @@ protected:
         const Globals& g = tty_->g;
         return {col * g.cellWidth + g.cellWidth / 2, g.screenTop + row * g.cellHeight + g.cellHeight / 2};
     }
+    // Where a cell's centre is in the window, which may hold the screen centred.
+    QPoint At(int col, int row) const { return CellCentre(col, row) + tty_->ScreenOrigin(); }
     void Drag(CellPos from, CellPos to, Qt::KeyboardModifiers mods = {}) {
-        QTest::mousePress(tty_.get(), Qt::LeftButton, mods, CellCentre(from.col, from.row));
-        QMouseEvent move(QEvent::MouseMove, CellCentre(to.col, to.row), tty_->mapToGlobal(CellCentre(to.col, to.row)),
+        QTest::mousePress(tty_.get(), Qt::LeftButton, mods, At(from.col, from.row));
+        QMouseEvent move(QEvent::MouseMove, At(to.col, to.row), tty_->mapToGlobal(At(to.col, to.row)),
                          Qt::NoButton, Qt::LeftButton, mods);
         QCoreApplication::sendEvent(tty_.get(), &move);
-        QTest::mouseRelease(tty_.get(), Qt::LeftButton, mods, CellCentre(to.col, to.row));
+        QTest::mouseRelease(tty_.get(), Qt::LeftButton, mods, At(to.col, to.row));
         Pump(60);
     }
     // Clicks in quick succession, as the window gets them: a press and a release each
     // (the double-click event the system adds after the second press changes nothing).
     void Clicks(int n, CellPos at) {
         for (int i = 0; i < n; ++i) {
-            QTest::mouseClick(tty_.get(), Qt::LeftButton, {}, CellCentre(at.col, at.row));
-            if (i == 1) QTest::mouseDClick(tty_.get(), Qt::LeftButton, {}, CellCentre(at.col, at.row));
+            QTest::mouseClick(tty_.get(), Qt::LeftButton, {}, At(at.col, at.row));
+            if (i == 1) QTest::mouseDClick(tty_.get(), Qt::LeftButton, {}, At(at.col, at.row));
         }
     }
     // The cells of the page drawn marked, as a row-by-row picture ("#" marked).
@@ -101,7 +103,7 @@ TEST_F(ClipboardTest, MouseShapesSelectTheCellsTheyCover) {
          "########################################\n"
          "........................................\n",
          "second row\n"},
-        {"a click clears", [&] { QTest::mouseClick(tty_.get(), Qt::LeftButton, {}, CellCentre(2, 1)); },
+        {"a click clears", [&] { QTest::mouseClick(tty_.get(), Qt::LeftButton, {}, At(2, 1)); },
          "........................................\n"
          "........................................\n"
          "........................................\n",

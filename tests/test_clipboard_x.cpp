@@ -44,7 +44,8 @@ TEST_F(XClipboardTest, OtherProgramsReadTheSelectionAndTheCopy) {
     QTest::qWait(300);
     const Globals& g = w.g;
     auto at = [&](int col, int row) {
-        return QPoint(col * g.cellWidth + g.cellWidth / 2, g.screenTop + row * g.cellHeight + g.cellHeight / 2);
+        return w.ScreenOrigin() +
+               QPoint(col * g.cellWidth + g.cellWidth / 2, g.screenTop + row * g.cellHeight + g.cellHeight / 2);
     };
     QTest::mousePress(&w, Qt::LeftButton, {}, at(1, 0));
     QMouseEvent move(QEvent::MouseMove, at(3, 1), w.mapToGlobal(at(3, 1)), Qt::NoButton, Qt::LeftButton, {});

@@ -11,6 +11,7 @@
 
 #include "screen/decoder.h"
 #include "screen/decoder_host.h"
+#include "vt100/vt100_history.h"
 
 namespace zuduze {
 
@@ -54,6 +55,13 @@ public:
     ShownCell Shown(int col, int row) const override;
     int PageClears() const override { return pageClears_; }
     bool CursorCell(int& col, int& row) const override;
+
+    // Lines that leave the screen (by a scroll, or a clear of the page) go to
+    // history while the line is open; PaintView draws the screen as far back as
+    // it is set, ViewText gives that view as text.
+    void SetHistory(VtHistory* history) { history_ = history; }
+    void PaintView();
+    std::string ViewText() const;
 
     // Reference drawing for tests: every scroll repaints at once instead of at the
     // end of the block. Both ways must leave the same image after every block.
@@ -126,11 +134,16 @@ private:
     void DrawHeld();
     void DropHeld();
 
+    void KeepLeavingRows(int rows);
+    void KeepScreenBeforeClear();
+
     DecoderHost& host_;
     Gdi* dc_ = nullptr;
     const Globals* g_ = nullptr;
     bool minimized_ = false;
     Pen plain_;
+    VtHistory* history_ = nullptr;
+    int welcomeRows_ = 0;  // rows at the top still showing the welcome screen: no history
 
     // The decoder state.
     int vtRow = 0;
