@@ -15,10 +15,12 @@
 #include "core/beep_gate.h"
 #include "core/program_files.h"
 #include "core/state.h"
+#include "app/clipboard.h"
 #include "app/keyboard.h"
 #include "app/keyboard_host.h"
 #include "app/notifier_host.h"
 #include "app/notify.h"
+#include "app/paste.h"
 #include "app/replay.h"
 #include "app/soft_keys.h"
 #include "app/status_line.h"
@@ -181,6 +183,8 @@ public:
     Decoder& ActiveDecoder() override { return DecoderFor(g.emulation); }
     Connection conn{*this, g};  // IPPort1 and the board connection
     Keyboard keys{*this};       // key handlers, hot keys, soft-key clicks
+    Clipboard clip{*this};      // the mouse selection, the X selection and the copy
+    Paste paste{*this};         // pasting into the line
     Notifier notify{*this};     // status messages, the blinking icon, raising on messages
     Replay replay{*this};       // stepping through a capture off line
 
@@ -211,6 +215,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;

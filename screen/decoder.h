@@ -35,6 +35,19 @@ public:
     virtual bool HasConcealment() const = 0;
     virtual void SetReveal(bool on) = 0;
     virtual bool Reveal() const = 0;
+
+    // What one cell shows (0-based), as the drawing chooses it: the font code and
+    // its palette colours. The copy and the screen readers read the page so.
+    struct ShownCell {
+        unsigned char code = 0x20;
+        int8_t fg = 7, bg = 0;
+        bool underline = false;
+    };
+    virtual ShownCell Shown(int col, int row) const = 0;
+    // Counts the page clears, so that what refers to the old page can tell it went.
+    virtual int PageClears() const = 0;
+    // The cursor cell (0-based) while the emulation shows one.
+    virtual bool CursorCell(int& col, int& row) const = 0;
 };
 
 }  // namespace zuduze
