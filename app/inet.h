@@ -99,7 +99,8 @@ public:
     Timer& AnswerTimer() override { return Timer5; }
     Timer& StepTimer() override { return Timer6; }
     void SwitchEmulation(int16_t emulation) override;
-    void DecoderWrite(int16_t& mode, std::string& text) override;
+    // Straight into the active decoder; the data path's queue is the road for text.
+    void DecoderWrite(int16_t& mode, std::string& text);
 
     // LayoutHost: the widgets setscreen moves, the status line and the switch request.
     int ScreenTopPx() const override { return Line3->Y1(); }

@@ -256,14 +256,8 @@ void Keyboard::SizeKey(bool toMaximum) {
     }
 }
 
-void Keyboard::Echo(const std::string& text) {
-    int16_t mode = 0;
-    std::string t = text;
-    if (w_.g.emulation == 0)
-        w_.cept.CeptWrite(mode, t);
-    else
-        w_.vt.VtWrite(mode, t);
-}
+// Behind the received text still queued, as the typed keys' echo.
+void Keyboard::Echo(const std::string& text) { w_.conn.ToDecoder(text); }
 
 void Keyboard::SoftKeyClick(int index) {
     Globals& g = w_.g;
@@ -301,6 +295,8 @@ void Keyboard::SoftKeyClick(int index) {
 
 void Keyboard::CaptureMemo() {
     Globals& g = w_.g;
+    // The page as the board left it: nothing received may still wait in the queue.
+    w_.conn.FinishDecoderQueue();
     // Mode 8 with a non-empty text asks the decoder for its page.
     int16_t mode = 8;
     std::string page = "memo";

@@ -377,10 +377,9 @@ void Form14::StartSending() {
 
 void Form14::Echo() {
     if (pendingEcho_.empty()) return;
-    int16_t mode = 0;
     std::string text;
     text.swap(pendingEcho_);
-    main_.DecoderWrite(mode, text);
+    main_.Conn().ToDecoder(text);
 }
 
 void Form14::WaitForBoard() {

@@ -68,7 +68,6 @@ void Connection::DataArrival(std::string text) {
 // Normally the queue is empty here: the socket holds its events while it is not.
 void Connection::QueueReceived(std::string text) { decoderQueue_.push_back({DecoderPiece::Received, std::move(text)}); }
 
-// Text of our own goes after what was received before it.
 void Connection::ToDecoder(const std::string& text) {
     if (decoderQueue_.empty())
         host_.WriteDecoder(text);
@@ -113,6 +112,8 @@ void Connection::FeedDecoder(bool withBudget) {
             wrote = true;
             continue;
         }
+        // The message scan sees each block whole, so that a slice boundary cannot cut its marker.
+        if (piece.kind == DecoderPiece::Received && piecePos_ == 0) host_.NotificationStep(piece.text);
         const size_t left = piece.text.size() - piecePos_;
         const size_t limit = std::max<size_t>(sliceBytes, 1);
         std::string slice;
@@ -128,7 +129,6 @@ void Connection::FeedDecoder(bool withBudget) {
         }
         const size_t n = slice.size();
         const int64_t before = clock.nsecsElapsed();
-        if (kind == DecoderPiece::Received) host_.NotificationStep(slice);
         host_.WriteDecoder(std::move(slice));
         if (kind == DecoderPiece::Received) AdaptSlice(n, clock.nsecsElapsed() - before);
         wrote = true;
@@ -154,7 +154,6 @@ void Connection::DropDecoderQueue() {
     IPPort1.SetHeld(false);
 }
 
-// Everything queued is written now, in order (the line is closing).
 void Connection::FinishDecoderQueue() {
     if (decoderQueue_.empty()) return;
     FeedDecoder(false);
