@@ -1,6 +1,7 @@
 // The main window's side of the layout: its frame and place on the screen,
 // the key column and logo widgets, the status line and the switch request.
 #include "app/inet.h"
+#include "core/cp1252.h"
 #include "dialogs/controls.h"
 #include "screen/twips.h"
 
@@ -79,7 +80,7 @@ void TTY::ResetStatusLine() {
     if (Timer8.Enabled()) {
         statusSaved = "&HC0C0C0|";
     } else {
-        Label1->clear();
+        Label1->setText(FromCp1252(notify.RestingStatus()));
         Label1->setStyleSheet(BackgroundCss(0xC0C0C0));
     }
 }

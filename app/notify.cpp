@@ -104,8 +104,12 @@ Notifier::Notifier(TTY& w) : w_(w) {
 
 void Notifier::ShowStatus(const std::string& text) {
     QLabel* line = w_.Label1;
-    if (w_.statusSaved.find('|') == std::string::npos)
-        w_.statusSaved = SavedColourText(LabelBackground(line)) + "|" + ToCp1252(line->text(), '?');
+    if (w_.statusSaved.find('|') == std::string::npos) {
+        const QRgb colour = LabelBackground(line);
+        // The resting text is not saved: the line says what rests when the message ends.
+        const bool resting = colour == kLightGrey && !resting_.empty() && line->text() == FromCp1252(resting_);
+        w_.statusSaved = SavedColourText(colour) + "|" + (resting ? std::string() : ToCp1252(line->text(), '?'));
+    }
     // Restarted, so that a second message is also readable for the whole 1.5 s.
     w_.Timer8.SetEnabled(false);
     w_.Timer8.SetEnabled(true);
@@ -113,13 +117,21 @@ void Notifier::ShowStatus(const std::string& text) {
     line->setText(FromCp1252(text));
 }
 
+void Notifier::SetRestingStatus(const std::string& text) {
+    resting_ = text;
+    // A message or a coloured state keeps the line; the plain line shows the new text now.
+    if (!w_.Timer8.Enabled() && LabelBackground(w_.Label1) == kLightGrey) w_.Label1->setText(FromCp1252(resting_));
+}
+
 void Notifier::OnTimer8() {
     const std::string& saved = w_.statusSaved;
     const size_t bar = saved.find('|');
     // A tick with nothing saved leaves the line as it is.
     if (bar != std::string::npos) {
-        SetLabelBackground(w_.Label1, ParseSavedColour(saved.substr(0, bar)));
-        const std::string text = saved.substr(bar + 1);
+        const QRgb colour = ParseSavedColour(saved.substr(0, bar));
+        SetLabelBackground(w_.Label1, colour);
+        // The plain line says what lasts now, not what it said before the message.
+        const std::string text = colour == kLightGrey && !resting_.empty() ? resting_ : saved.substr(bar + 1);
         w_.Label1->setText(FromCp1252(text));
     }
     w_.statusSaved.clear();

@@ -19,6 +19,10 @@ public:
 
     // A message (ANSI bytes) in the status line for 1.5 s, on yellow.
     void ShowStatus(const std::string& text);
+    // What the plain grey line says while a mode lasts (the replay's page,
+    // recording); "" for none. A message on show gives way to it when it ends.
+    void SetRestingStatus(const std::string& text);
+    const std::string& RestingStatus() const { return resting_; }
     void OnTimer8();
     void OnTimer4();
     void Command5Click();
@@ -37,6 +41,7 @@ private:
     bool ScanForPrivateMessage(const std::string& text);
 
     TTY& w_;
+    std::string resting_;
 };
 
 // Background colour of a label as its style sheet (or palette) sets it, and

@@ -16,6 +16,8 @@ void Replay::Start(ReplayFrames frames) {
     active_ = true;
     index_ = 0;
     Globals& g = w_.g;
+    // Off line there is no board to call.
+    w_.Command2->setEnabled(false);
     // The soft keys that step through the frames look usable.
     for (int i : {0, 2, 3}) w_.Label2[static_cast<size_t>(i)]->setStyleSheet(
         QStringLiteral("color: rgb(0,0,0); background-color: rgb(192,192,192);"));
@@ -58,7 +60,9 @@ void Replay::Show(bool modelOnly) {
         w_.cept.CeptWrite(mode, text);
     else
         w_.vt.VtWrite(mode, text);
-    w_.notify.ShowStatus(ReplayStatus(index_, Count()));
+    const std::string status = ReplayStatus(index_, Count());
+    w_.notify.ShowStatus(status);
+    w_.notify.SetRestingStatus(status);
 }
 
 }  // namespace zuduze

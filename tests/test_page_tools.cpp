@@ -11,6 +11,7 @@
 
 #include "app/keymap.h"
 #include "app/render.h"
+#include "net/recorder.h"
 #include "store/capture.h"
 #include "store/page_picture.h"
 #include "tests/tty_fixture.h"
@@ -128,12 +129,18 @@ TEST_F(PageToolsTest, PictureIsTheTerminalAreaAtItsCellSize) {
 
 TEST_F(PageToolsTest, PictureHotKeySavesBesideTheMemoWithoutOverwriting) {
     TTY& w = StartReplay(kConcealPage);
+    const QImage flashShown = w.PagePicture();
+    // Taken in the phase that hides "Flash": the picture still shows it.
+    w.Timer1.Tick();
+    w.Timer1.Tick();
+    ASSERT_NE(Difference(w.PagePicture(), flashShown), "");
     Alt('F', 5);
-    EXPECT_EQ(Status(), kPictureSavedStatus);
     const QStringList saved = QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.png"});
     ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(Status(), std::string(kPictureSavedStatus) + ": " + saved[0].toStdString());
     QImage back(QString::fromStdString(Dir()) + "/" + saved[0]);
-    EXPECT_EQ(Difference(back, w.PagePicture()), "");
+    EXPECT_EQ(Difference(back, flashShown), "");
+    EXPECT_EQ(Difference(back, w.PagePicture()), "") << "the window shows what was saved";
     Alt('F');  // without Shift: not a hot key
     EXPECT_EQ(QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.png"}).size(), 1);
 
@@ -179,6 +186,8 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
          "FRAME ONE", "Pagina 1 di 3"},
         {"typing, INVIO, a cursor key", [&] { w.keys.KeyPress('x'); w.keys.SoftKeyClick(7); w.keys.KeyDown(vk::Down, 0); },
          "FRAME ONE", "Pagina 1 di 3"},
+        {"a message", [&] { Alt('V'); }, "FRAME ONE", nullptr},
+        {"a repaint", [&] { w.Repaint(); }, "FRAME ONE", "Pagina 1 di 3"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -187,8 +196,12 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
         const std::string page = Page();
         EXPECT_EQ(page.substr(0, 40).find_last_not_of(' ') + 1, std::string(s.frame).size());
         EXPECT_EQ(page.rfind(s.frame, 0), 0u) << page.substr(0, 40);
-        EXPECT_EQ(Status(), s.status);
+        if (s.status) EXPECT_EQ(Status(), s.status);
+        // The message's time is up: the page indicator stays.
+        w.Timer8.Tick();
+        EXPECT_EQ(Status(), ReplayStatus(w.replay.Index(), 3));
     }
+    EXPECT_FALSE(w.Command2->isEnabled()) << "Conn is greyed off line";
     EXPECT_EQ(sent, 0);
     EXPECT_TRUE(w.g.sendBuffer.empty());
     Alt('C');
@@ -209,6 +222,49 @@ TEST_F(PageToolsTest, ReplayOfAVt100CaptureSwitchesTheWindow) {
     w.keys.KeyDown(vk::PageDown, 0);
     EXPECT_EQ(Page().rfind("SECOND", 0), 0u);
     EXPECT_EQ(Status(), "Pagina 2 di 2");
+    w.Timer8.Tick();
+    EXPECT_EQ(Status(), "Pagina 2 di 2");
+}
+
+// While recording, or after its write failed, the plain status line says so,
+// and a message gives way to it when its time is up.
+TEST_F(PageToolsTest, StatusLineRestsOnRecordingAndItsFailure) {
+    TTY& w = Make();
+    w.Load(false);
+    Recorder& rec = w.conn.recorder;
+    const QString cap = QString::fromStdString(Dir() + "/zuduze.cap");
+    const auto failed = [&] { return std::string(kRecordingFailedStatus) + " (" + rec.failure + ")"; };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<std::string()> now, atRest;  // now: null for any message
+    } steps[] = {
+        {"on", [&] { Alt('G'); }, [] { return kRecordingOnStatus; }, [] { return kRecordingOnStatus; }},
+        {"a message", [&] { Alt('V'); }, nullptr, [] { return kRecordingOnStatus; }},
+        {"off", [&] { Alt('G'); }, [] { return kRecordingOffStatus; }, [] { return ""; }},
+        {"on, the file's place taken by a folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(cap));
+             Alt('G');
+             rec.Received("pagina", 0);
+             rec.Flush();
+         },
+         failed, failed},
+        {"a message after the failure", [&] { Alt('V'); }, nullptr, failed},
+        {"on again", [&] {
+             QDir().rmdir(cap);
+             Alt('G');
+         },
+         [] { return kRecordingOnStatus; }, [] { return kRecordingOnStatus; }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        if (s.now) EXPECT_EQ(Status(), s.now());
+        w.Timer8.Tick();
+        EXPECT_EQ(Status(), s.atRest());
+    }
+    EXPECT_FALSE(rec.failure.empty()) << "the reason is named";
 }
 
 // The renderer draws a frame as the window does: same face, cell and colours.
