@@ -84,6 +84,7 @@ private:
     int16_t blockSize_ = 560;
     int16_t blockPosition_ = 0;
     int64_t bytesProcessed_ = 0;
+    bool afterCr_ = false;  // the last byte sent was a CR: an LF after it is part of CR LF
     std::string pendingBlock_;
     std::string pendingEcho_;
     double progressScale_ = 0;
