@@ -10,6 +10,7 @@
 #include "app/render.h"
 #include "app/single_instance.h"
 #include "app/term_signals.h"
+#include "store/store_io.h"
 
 int main(int argc, char** argv) {
     using namespace zuduze;
@@ -19,16 +20,17 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
         return ParseCommandLine(args);
     };
+    // Qt warns twice at every start without a runtime folder.
+    ProvideRuntimeDir();
     CommandLine cl = readArgs();
-    if (!cl.error.empty() && !cl.render.empty()) {
-        // Scripts read one line.
-        std::fprintf(stderr, "zuduze: %s\n", cl.error.c_str());
+    if (!cl.error.empty()) {
+        // One line, for people and scripts alike.
+        std::fprintf(stderr, "zuduze: %s (zuduze --help per l'uso)\n", cl.error.c_str());
         return 2;
     }
-    if (cl.help || !cl.error.empty()) {
-        if (!cl.error.empty()) std::fprintf(stderr, "%s\n", cl.error.c_str());
-        std::fputs(Usage(), cl.error.empty() ? stdout : stderr);
-        return cl.error.empty() ? 0 : 2;
+    if (cl.help) {
+        std::fputs(Usage(), stdout);
+        return 0;
     }
     if (cl.version) {
         std::fputs(VersionLine().c_str(), stdout);
@@ -48,6 +50,11 @@ int main(int argc, char** argv) {
     std::string replayBytes;
     if (!cl.replay.empty()) {
         // Read before any window opens: an unreadable file ends here.
+        std::string why;
+        if (TypeOfStoreFile(cl.replay, &why) == StoreFileType::NotRegular) {
+            std::fprintf(stderr, "zuduze: impossibile leggere %s: %s\n", cl.replay.c_str(), why.c_str());
+            return 1;
+        }
         std::FILE* f = std::fopen(cl.replay.c_str(), "rb");
         if (!f) {
             std::fprintf(stderr, "zuduze: impossibile leggere %s: %s\n", cl.replay.c_str(), std::strerror(errno));

@@ -2,6 +2,11 @@
 #include "app/render.h"
 
 #include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
+#include <cmath>
+#include <cerrno>
+#include <cstring>
 
 #include "cept/cept.h"
 #include "core/state.h"
@@ -12,6 +17,7 @@
 #include "screen/image_dc.h"
 #include "screen/screen_config.h"
 #include "store/capture.h"
+#include "store/store_io.h"
 #include "vt100/vt100.h"
 
 namespace zuduze {
@@ -36,10 +42,13 @@ public:
 
 RenderResult RenderFrame(const RenderRequest& request) {
     RenderResult r;
+    // Not a word of Qt's own (English) reasons reaches the user.
+    std::string why;
     QFile in(QString::fromLocal8Bit(request.file));
-    if (!in.open(QIODevice::ReadOnly)) {
+    if (TypeOfStoreFile(request.file, &why) == StoreFileType::NotRegular || !in.open(QIODevice::ReadOnly)) {
+        if (why.empty()) why = std::strerror(errno);
         r.status = 1;
-        r.message = "impossibile leggere " + request.file + ": " + in.errorString().toStdString();
+        r.message = "impossibile leggere " + request.file + ": " + why;
         return r;
     }
     const QByteArray bytes = in.readAll();
@@ -48,7 +57,19 @@ RenderResult RenderFrame(const RenderRequest& request) {
     if (request.frame < 1 || request.frame > count) {
         r.status = 2;
         r.message = request.file + ": pagina " + std::to_string(request.frame) + " inesistente (" +
-                    std::to_string(count) + " pagine)";
+                    std::to_string(count) + (count == 1 ? " pagina)" : " pagine)");
+        return r;
+    }
+    // Glyphs come in whole pixels: a size between two is refused, never rounded unsaid.
+    if (std::fabs(RealisedFontSize(request.size) - request.size) > 0.001f) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+        const double px = request.size * dpi / 72.0;
+        auto points = [dpi](double pixels) { return QString::number(pixels * 72.0 / dpi).toStdString(); };
+        r.status = 2;
+        r.message = "--size " + QString::number(request.size).toStdString() +
+                    ": dimensione non disponibile, le piu' vicine sono " + points(std::floor(px)) + " e " +
+                    points(std::ceil(px));
         return r;
     }
 
@@ -63,7 +84,7 @@ RenderResult RenderFrame(const RenderRequest& request) {
     g.backgroundIndex = 7;
     g.intensityOffset = 0;
     DefaultForeground(g);
-    const QFont font = TerminalFont(QString::fromStdString(face), RealisedFontSize(request.size));
+    const QFont font = TerminalFont(QString::fromStdString(face), request.size);
     const QSize cell = CellOfM(font);
     g.cellWidth = static_cast<int16_t>(cell.width());
     g.cellHeight = static_cast<int16_t>(cell.height());

@@ -305,36 +305,51 @@ TEST_F(DenseWindowPicture, TakesEveryDevicePixel) {
     EXPECT_NE(p.pixel(2 * w.g.cellWidth - 1, 0) & 0xFFFFFF, red) << "column 1 is no bar";
 }
 
+// Every refusal is one line of the program's own, before any window opens;
+// Qt has nothing to add, not even without a runtime folder.
 TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
     const QString program = QCoreApplication::applicationDirPath() + "/../zuduze";
     if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built";
     QTemporaryDir dir;
-    const QString frame = dir.path() + "/frames.cept", out = dir.path() + "/out.png";
-    {
-        QFile f(frame);
+    const QString frame = dir.path() + "/frames.cept", single = dir.path() + "/one.cept", out = dir.path() + "/out.png";
+    for (const auto& [path, bytes] : {std::pair{frame, "\fONE\fTWO"}, std::pair{single, "\fONE"}}) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\fONE\fTWO");
+        f.write(bytes);
     }
     struct Case {
         QStringList args;
         int status;
+        float size;        // points, when status is 0
+        const char* says;  // part of the line, when it fails
     } cases[] = {
-        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10"}, 0},
-        {{"--render", frame}, 2},
-        {{"--render", frame, "--png", out, "--frame", "3"}, 2},
-        {{"--render", frame, "--png", out, "--frame", "0"}, 2},
-        {{"--render", frame, "--png", out, "--size", "big"}, 2},
-        {{"--render", frame, "--png", out, "--bogus"}, 2},
-        {{"--render", dir.path() + "/missing.cept", "--png", out}, 1},
-        {{"--render", frame, "--png", dir.path() + "/no/such/folder.png"}, 1},
-        {{"--replay", dir.path() + "/missing.cept"}, 1},
+        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10.5"}, 0, 10.5f, ""},
+        // Glyphs come in whole pixels (14 and 15 at the offscreen 96 dpi): between them is refused.
+        {{"--render", frame, "--png", out, "--size", "10.6"}, 2, 0, "--size 10.6: dimensione non disponibile, le piu' vicine sono 10.5 e 11.25"},
+        {{"--render", frame}, 2, 0, "--render vuole --png"},
+        {{"--render", frame, "--png", out, "--frame", "3"}, 2, 0, "pagina 3 inesistente (2 pagine)"},
+        {{"--render", single, "--png", out, "--frame", "2"}, 2, 0, "pagina 2 inesistente (1 pagina)"},
+        {{"--render", frame, "--png", out, "--frame", "0"}, 2, 0, "--frame"},
+        {{"--render", frame, "--png", out, "--size", "big"}, 2, 0, "--size"},
+        {{"--render", frame, "--png", out, "--bogus"}, 2, 0, "opzione sconosciuta: --bogus"},
+        {{"--bogus"}, 2, 0, "opzione sconosciuta: --bogus"},
+        {{"--frame", "2"}, 2, 0, "--frame va con --render"},
+        {{"--size=14"}, 2, 0, "--size va con --render"},
+        {{"--reveal"}, 2, 0, "--reveal va con --render"},
+        {{"--vt100"}, 2, 0, "--vt100 va con --render o con --replay"},
+        {{"--render", dir.path() + "/missing.cept", "--png", out}, 1, 0, "impossibile leggere"},
+        {{"--render", dir.path(), "--png", out}, 1, 0, "e' una cartella"},
+        {{"--render", frame, "--png", dir.path() + "/no/such/folder.png"}, 1, 0, "impossibile scrivere"},
+        {{"--replay", dir.path() + "/missing.cept"}, 1, 0, "impossibile leggere"},
+        {{"--replay", dir.path()}, 1, 0, "e' una cartella"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QFile::remove(out);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.remove("XDG_RUNTIME_DIR");  // as under runuser
+        env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(program, c.args);
         ASSERT_TRUE(p.waitForFinished(20000));
@@ -345,12 +360,15 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
             const QImage png(out);
             EXPECT_FALSE(png.isNull());
             const RenderResult here =
-                RenderFrame({frame.toStdString(), 2, 10, false, false, QCoreApplication::applicationDirPath().toStdString()});
-            EXPECT_EQ(Difference(png, here.image), "") << "frame 2 at 10 points";
+                RenderFrame({frame.toStdString(), 2, c.size, false, false, QCoreApplication::applicationDirPath().toStdString()});
+            EXPECT_EQ(Difference(png, here.image), "") << "frame 2 at 10.5 points";
         } else {
+            EXPECT_TRUE(err.startsWith("zuduze: ")) << err.toStdString();
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
             EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
             EXPECT_FALSE(QFileInfo::exists(out));
         }
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
 }
 
