@@ -45,7 +45,11 @@ HelpSet HelpPages(int16_t helpPage) {
                      Lines({"ALT K  tasti funzione", "ALT T  invia un testo in cpe/aree",
                             "ALT M  visualizza dati memorizzati", "ALT SHIFT M  memorizza lo schermo", "",
                             "ALT R  mostra/nasconde il testo nascosto", "ALT SHIFT F  salva la pagina come immagine",
-                            "ALT G  attiva/disattiva registrazione", ""})}};
+                            "ALT G  attiva/disattiva registrazione", ""}),
+                     Lines({"BARRA IN ALTO", "", "ALT C  collega          ALT D  scollega",
+                            "ALT S  interrompe il collegamento in corso", "ALT O  opzioni          ALT A  avviso",
+                            "ALT I  riduce a icona   ALT E  esce", "ALT /  questo aiuto", "",
+                            "PAG SU / PAG GI\xD9  pagina precedente / seguente", "quando si rivede un file", ""})}};
         }
         case 5:
             return {"HELP - opzioni", false,
