@@ -196,7 +196,9 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
         const std::string page = Page();
         EXPECT_EQ(page.substr(0, 40).find_last_not_of(' ') + 1, std::string(s.frame).size());
         EXPECT_EQ(page.rfind(s.frame, 0), 0u) << page.substr(0, 40);
-        if (s.status) EXPECT_EQ(Status(), s.status);
+        if (s.status) {
+            EXPECT_EQ(Status(), s.status);
+        }
         // The message's time is up: the page indicator stays.
         w.Timer8.Tick();
         EXPECT_EQ(Status(), ReplayStatus(w.replay.Index(), 3));
@@ -260,7 +262,9 @@ TEST_F(PageToolsTest, StatusLineRestsOnRecordingAndItsFailure) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        if (s.now) EXPECT_EQ(Status(), s.now());
+        if (s.now) {
+            EXPECT_EQ(Status(), s.now());
+        }
         w.Timer8.Tick();
         EXPECT_EQ(Status(), s.atRest());
     }
