@@ -59,16 +59,11 @@ void TTY::SetSoftKeysConnected(bool connected, int last) {
 }
 
 void TTY::WriteDecoder(std::string text) {
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     DecoderWrite(mode, text);
 }
 
-void TTY::ShowWelcome() {
-    if (g.emulation == 0)
-        cept.CeptWelcome(0);
-    else
-        vt.VtWelcome(0);
-}
+void TTY::ShowWelcome() { ActiveDecoder().Welcome(decoder_mode::kDraw); }
 
 void TTY::NotificationStep(const std::string& text) { notify.NotificationStep(text); }
 

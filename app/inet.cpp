@@ -234,14 +234,9 @@ void TTY::Beep() {
 
 void TTY::SetScreen() { setscreen(*this); }
 
-void TTY::SwitchEmulation(int16_t emulation) { zuduze::SwitchEmulation(*this, emulation); }
+void TTY::SwitchEmulation(Emulation emulation) { zuduze::SwitchEmulation(*this, emulation); }
 
-void TTY::DecoderWrite(int16_t& mode, std::string& text) {
-    if (g.emulation == 0)
-        cept.CeptWrite(mode, text);
-    else
-        vt.VtWrite(mode, text);
-}
+void TTY::DecoderWrite(int16_t& mode, std::string& text) { ActiveDecoder().Write(mode, text); }
 
 Form6& TTY::GetForm6() {
     if (!form6_) form6_ = std::make_unique<Form6>();
@@ -286,30 +281,19 @@ void TTY::InitProgram() {
     layoutState.centrePending = true;
     Timer1.SetEnabled(false);
     DefaultForeground(g);
-    if (g.emulation == 0) {
-        g.minFontSize = g.ceptMinFontSize;
-        g.maxFontSize = g.ceptMaxFontSize;
-    } else {
-        g.minFontSize = g.vt100MinFontSize;
-        g.maxFontSize = g.vt100MaxFontSize;
-    }
+    SelectFontRange(g);
     if (g.fontSize == 0)
         g.fontSize = g.maxFontSize;
     else if (g.fontSize < g.minFontSize)
         g.fontSize = g.minFontSize;
     else if (g.fontSize > g.maxFontSize)
         g.fontSize = g.maxFontSize;
-    if (g.emulation == 0) {
-        vt.VtReset();
-        vt.VtWelcome(1);
-        cept.CeptReset();
-        cept.CeptWelcome(0);
-    } else {
-        cept.CeptReset();
-        cept.CeptWelcome(1);
-        vt.VtReset();
-        vt.VtWelcome(0);
-    }
+    // The hidden emulation's welcome page goes into its model only.
+    Decoder& hidden = DecoderFor(Other(g.emulation));
+    hidden.Reset();
+    hidden.Welcome(decoder_mode::kModelOnly);
+    ActiveDecoder().Reset();
+    ActiveDecoder().Welcome(decoder_mode::kDraw);
     g.nopaint = 0;
     show();
     Timer4.SetEnabled(false);
@@ -349,7 +333,7 @@ void TTY::Repaint() {
     inRepaint_ = true;
     const bool timer6WasOn = Timer6.Enabled();
     if (timer6WasOn) Timer6.SetEnabled(false);
-    const int16_t emulationBefore = g.emulation;
+    const Emulation emulationBefore = g.emulation;
     if (g.graphicsSwitchSent == 0 && !g.nextgraf.empty()) ParseScreenConfig(g);
     if (WindowFontSize() != g.fontSize || g.emulation != emulationBefore) setscreen(*this);
     Timer4.SetEnabled(false);
@@ -369,17 +353,10 @@ void TTY::Repaint() {
     }
     // A replay shows its frame as an open line shows the board's page.
     const bool pageShown = g.STprg == stprg::kOpen || replay.Active();
-    if (g.emulation == 0) {
-        if (pageShown)
-            cept.CeptRepaint();
-        else
-            cept.CeptWelcome(0);
-    } else {
-        if (pageShown)
-            vt.VtRepaint();
-        else
-            vt.VtWelcome(0);
-    }
+    if (pageShown)
+        ActiveDecoder().Repaint();
+    else
+        ActiveDecoder().Welcome(decoder_mode::kDraw);
     if (timer6WasOn) Timer6.SetEnabled(true);
     g.nopaint = 0;
     inRepaint_ = false;
@@ -388,11 +365,12 @@ void TTY::Repaint() {
     emit repainted();
 }
 
+// A tick left over from a switch to an emulation without one stops Timer1.
 void TTY::OnTimer1() {
-    if (g.emulation == 0) {
-        int16_t mode = 4;
+    if (ActiveDecoder().HasTick()) {
+        int16_t mode = decoder_mode::kTick;
         std::string empty;
-        cept.CeptWrite(mode, empty);
+        ActiveDecoder().Write(mode, empty);
         FlushNow();
     } else {
         Timer1.SetEnabled(false);
@@ -455,7 +433,7 @@ void TTY::AskExit() {
 }
 
 void TTY::ExitProgram() {
-    g.localDisconnect = 1;
+    conn.localDisconnect = 1;
     for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7}) t->SetEnabled(false);
     conn.Close();
     conn.recorder.Flush();  // the process ends without running destructors

@@ -98,7 +98,7 @@ public:
     Timer& KeepAliveTimer() override { return Timer2; }
     Timer& AnswerTimer() override { return Timer5; }
     Timer& StepTimer() override { return Timer6; }
-    void SwitchEmulation(int16_t emulation) override;
+    void SwitchEmulation(Emulation emulation) override;
     // Straight into the active decoder; the data path's queue is the road for text.
     void DecoderWrite(int16_t& mode, std::string& text);
 
@@ -117,7 +117,7 @@ public:
     void SetColours(QRgb fore, QRgb back) override;
     void ResetStatusLine() override;
     void ShowStatusLine(const std::string& text, QRgb background) override;
-    bool SendSwitchRequest(int16_t emulation) override;
+    bool SendSwitchRequest(Emulation emulation) override;
     void DropConnection() override;
 
     // ConnectionHost (connection_host.cpp)
@@ -173,6 +173,9 @@ public:
     ConfigTexts config;
     Cept cept{*this};
     Vt100 vt{*this};
+    // The decoder of an emulation, and the one the window shows now.
+    Decoder& DecoderFor(Emulation e) { return e == Emulation::Prestel ? static_cast<Decoder&>(cept) : vt; }
+    Decoder& ActiveDecoder() { return DecoderFor(g.emulation); }
     Connection conn{*this, g};
     Keyboard keys{*this};
     Notifier notify{*this};

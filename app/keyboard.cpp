@@ -120,7 +120,7 @@ void Keyboard::KeyDown(int keyCode, int shift) {
     } else if (keyCode == vk::Right) {
         s = "\t";
     } else if (keyCode == vk::Down) {
-        s = g.emulation == 0 ? "\n" : "\f";
+        s = std::string(Traits(g.emulation).downKey);
     } else if (keyCode == vk::Shift) {
         return;  // Alt, Shift, key: still a hot key
     } else {
@@ -228,7 +228,8 @@ void Keyboard::HotKey(int keyCode, int shift) {
     }
 }
 
-void Keyboard::EmulationKey(int16_t wanted) {
+void Keyboard::EmulationKey(int16_t stored) {
+    const Emulation wanted = EmulationFromStored(stored);
     Globals& g = w_.g;
     if (!g.nextgraf.empty()) return;  // a change is still pending
     if (w_.replay.Active()) {
@@ -239,7 +240,7 @@ void Keyboard::EmulationKey(int16_t wanted) {
         SwitchEmulation(w_, wanted);
         w_.Invalidate();
     } else {
-        w_.notify.ShowStatus(std::string("gi\xe1 in ") + (wanted == 0 ? "Prestel" : "VT100"));
+        w_.notify.ShowStatus(std::string("gi\xe1 in ") + std::string(Traits(wanted).name));
     }
 }
 
@@ -269,19 +270,18 @@ void Keyboard::SoftKeyClick(int index) {
     QLabel* key = w_.Label2[static_cast<size_t>(index)];
     key->setEnabled(false);
     std::string echo;
-    if (index == 5) {
+    if (index == BoardProtocol::kCorrectionKey) {
         // "Correz.": takes back the last typed character, which never left the program.
-        if (g.sendBuffer.empty()) {
+        std::string& typed = w_.conn.sendBuffer;
+        if (typed.empty()) {
             key->setEnabled(true);
             return;
         }
-        g.sendBuffer.pop_back();
+        typed.pop_back();
         echo = "\b \b";
     } else {
-        static const std::array<const char*, 8> codes = {
-            "\x1b&4\r", "\x1b$4\r", "\x1b\"4\r", "\x1b(4\r", "\x1b/4\r", "", "*00\r", "\r",
-        };
-        if (!sendAtOnce(codes[static_cast<size_t>(index)])) {
+        const std::string_view code = w_.conn.Protocol().softKeyCodes[static_cast<size_t>(index)];
+        if (!sendAtOnce(std::string(code))) {
             key->setEnabled(true);
             forcedDisconnect();
             return;
@@ -297,13 +297,7 @@ void Keyboard::CaptureMemo() {
     Globals& g = w_.g;
     // The page as the board left it: nothing received may still wait in the queue.
     w_.conn.FinishDecoderQueue();
-    // Mode 8 with a non-empty text asks the decoder for its page.
-    int16_t mode = 8;
-    std::string page = "memo";
-    if (g.emulation == 0)
-        w_.cept.CeptWrite(mode, page);
-    else
-        w_.vt.VtWrite(mode, page);
+    const std::string page = w_.ActiveDecoder().PageText();
     const MemoResult r = zuduze::CaptureMemo(w_.Files().Path(".mem"), page, g.emulation);
     if (!r.ok && g.debugMode > 0) w_.DebugTrace(r.detail);
     w_.notify.ShowStatus(r.message);

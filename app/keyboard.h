@@ -53,7 +53,7 @@ public:
 
 private:
     void HotKey(int keyCode, int shift);
-    void EmulationKey(int16_t wanted);
+    void EmulationKey(int16_t stored);  // by the stored value, 0 Prestel, 1 VT100
     void SizeKey(bool toMaximum);
     void Echo(const std::string& text);
     bool CaptionIs(const char* caption) const;

@@ -91,10 +91,11 @@ void TTY::ShowStatusLine(const std::string& text, QRgb background) {
     Label1->setStyleSheet(BackgroundCss(background));
 }
 
-bool TTY::SendSwitchRequest(int16_t emulation) {
+bool TTY::SendSwitchRequest(Emulation emulation) {
     // Both requests go out even if the first fails.
-    bool ok = conn.SendAtOnce("*#\r");
-    ok = conn.SendAtOnce(emulation == 0 ? "PST\r" : "AS8\r") && ok;
+    const BoardProtocol& board = conn.Protocol();
+    bool ok = conn.SendAtOnce(std::string(board.switchPrefix));
+    ok = conn.SendAtOnce(std::string(board.SwitchRequest(emulation))) && ok;
     Timer5.SetEnabled(true);
     return ok;
 }

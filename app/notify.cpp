@@ -160,11 +160,11 @@ void Notifier::Command5Click() {
 }
 
 bool Notifier::ScanForPrivateMessage(const std::string& text) {
-    static const std::array<const char*, 5> tags = {"Prem", "Tape", "Pres", "Druc", "IRC:"};
-    std::string& buf = w_.g.scanBuffer;
+    const auto& tags = w_.conn.Protocol().messageTags;
+    std::string& buf = w_.conn.scanBuffer;
     buf += text;
     // The bottom-row positioning: RS VT in Prestel (home, up wraps to row 24), ESC [24;1H in VT100.
-    const std::string marker = w_.g.emulation == 0 ? std::string("\x1e\x0b") : std::string("\x1b[24;1H");
+    const std::string marker(Traits(w_.g.emulation).bottomRow);
     const size_t keep = marker.size() - 1;
     for (;;) {
         const size_t p = buf.find(marker);
@@ -176,7 +176,7 @@ bool Notifier::ScanForPrivateMessage(const std::string& text) {
         if (buf.size() < 6) return false;  // the tag may still come
         buf.erase(0, p + marker.size());
         const std::string head = buf.substr(0, 4);
-        for (const char* tag : tags)
+        for (std::string_view tag : tags)
             if (head == tag) {
                 buf.clear();
                 return true;

@@ -6,17 +6,19 @@
 namespace zuduze {
 
 void TTY::ToggleReveal() {
-    cept.reveal = !cept.reveal;
-    notify.ShowStatus(cept.reveal ? "Rivela attivo" : "Rivela disattivo");
+    // The setting is the concealing decoder's; it outlives a switch to the other emulation.
+    Decoder& concealing = cept;
+    concealing.SetReveal(!concealing.Reveal());
+    notify.ShowStatus(concealing.Reveal() ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.
-    if (g.emulation == 0) Invalidate();
+    if (ActiveDecoder().HasConcealment()) Invalidate();
 }
 
 QImage TTY::PagePicture() const {
     const QImage& screen = dc_.Image();
     const double ratio = screen.devicePixelRatio();
-    const int columns = g.emulation == 0 ? Cept::kCols : Vt100::kColumns;
-    const QRectF area(0, g.screenTop, columns * g.cellWidth, 24 * g.cellHeight);
+    const EmulationTraits& t = Traits(g.emulation);
+    const QRectF area(0, g.screenTop, t.columns * g.cellWidth, t.rows * g.cellHeight);
     const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect();
     QImage picture = screen.copy(pixels.intersected(screen.rect()));
     picture.setDevicePixelRatio(1);
@@ -28,8 +30,8 @@ void TTY::SavePagePicture() {
     conn.FinishDecoderQueue();
     // Flashing text is taken in its visible phase: one tick early brings it
     // (phase 0 may also be a new page's first, visible, phase: the tick keeps it so).
-    if (g.emulation == 0 && cept.State().flashCount != 0 && cept.State().flashPhase == 0) {
-        int16_t mode = 4;
+    if (g.emulation == Emulation::Prestel && cept.State().flashCount != 0 && cept.State().flashPhase == 0) {
+        int16_t mode = decoder_mode::kTick;
         std::string none;
         cept.CeptWrite(mode, none);
     }

@@ -55,11 +55,8 @@ bool Replay::SoftKey(int index) {
 void Replay::Show(bool modelOnly) {
     std::string text = FrameStream(Count() == 0 ? std::string() : frames_.frames[static_cast<size_t>(index_)],
                                    frames_.emulation);
-    int16_t mode = modelOnly ? 1 : 0;
-    if (frames_.emulation == 0)
-        w_.cept.CeptWrite(mode, text);
-    else
-        w_.vt.VtWrite(mode, text);
+    int16_t mode = modelOnly ? decoder_mode::kModelOnly : decoder_mode::kDraw;
+    w_.DecoderFor(frames_.emulation).Write(mode, text);
     const std::string status = ReplayStatus(index_, Count());
     w_.notify.ShowStatus(status);
     w_.notify.SetRestingStatus(status);

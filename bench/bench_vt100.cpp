@@ -28,7 +28,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+using zuduze::Emulation;
 using zuduze::Vt100;
+namespace stprg = zuduze::stprg;
 
 class BenchHost : public zuduze::DecoderHost {
 public:
@@ -38,8 +40,8 @@ public:
         QFont font(families.isEmpty() ? QString() : families.first());
         font.setPointSizeF(12);
         const QFontMetricsF m(font);
-        g.emulation = 1;
-        g.STprg = 2;
+        g.emulation = Emulation::Vt100;
+        g.STprg = stprg::kOpen;
         g.cellWidth = static_cast<int16_t>(std::lround(m.horizontalAdvance(QLatin1Char('M'))));
         g.cellHeight = static_cast<int16_t>(std::lround(m.height()));
         g.screenTop = 30;
@@ -107,7 +109,7 @@ void BM_VtWritePlainText(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t at = 0; at < text.size(); at += block) {
             piece.assign(text, at, block);
-            int16_t mode = 0;
+            int16_t mode = zuduze::decoder_mode::kDraw;
             vt.VtWrite(mode, piece);
             host.dc.Flush();  // each block's cells reach the image
         }
@@ -134,7 +136,7 @@ void BM_VtWriteApplicationScreens(benchmark::State& state) {
     const long before = g_allocations;
     for (auto _ : state) {
         piece = screen;
-        int16_t mode = 0;
+        int16_t mode = zuduze::decoder_mode::kDraw;
         vt.VtWrite(mode, piece);
         host.dc.Flush();
     }
@@ -148,7 +150,7 @@ void BM_VtRepaintMixed(benchmark::State& state) {
     Vt100 vt(host);
     vt.VtReset();
     std::string screen = ApplicationScreen();
-    int16_t mode = 0;
+    int16_t mode = zuduze::decoder_mode::kDraw;
     vt.VtWrite(mode, screen);
     const long before = g_allocations;
     for (auto _ : state) {

@@ -226,8 +226,8 @@ void Form5::HScroll1Change() {
 
 void Form5::UpdateSizeRange() {
     const Globals& g = main_.G();
-    const float maxSize = chosenEmulation == 0 ? g.ceptMaxFontSize : g.vt100MaxFontSize;
-    const float minSize = chosenEmulation == 0 ? g.ceptMinFontSize : g.vt100MinFontSize;
+    const FontRange range = FontRangeOf(g, EmulationFromStored(chosenEmulation));
+    const float maxSize = range.max, minSize = range.min;
     const int maxUnits = SliderUnits(maxSize * 10), minUnits = SliderUnits(minSize * 10);
     // Each of these may move the value, and a moved value is a change.
     HScroll1->setMaximum(maxUnits);
@@ -249,7 +249,8 @@ void Form5::Command2Click() {
     g.frontMode = chosenFrontMode;
     g.restoreMode = chosenRestoreMode;
     g.soundOn = chosenSound;
-    if (g.emulation != chosenEmulation) main_.SwitchEmulation(chosenEmulation);
+    const Emulation chosen = EmulationFromStored(chosenEmulation);
+    if (g.emulation != chosen) main_.SwitchEmulation(chosen);
     // Nothing on the screen would change: drop this and any earlier pending change.
     if (current == g.nextgraf) g.nextgraf.clear();
     accept();

@@ -50,7 +50,7 @@ public:
     void SetCommand2Caption(const std::string& c) override { caption = c; }
     void SetTopBarEnabled(bool on) override;
     void SetSoftKeysConnected(bool connected, int last) override;
-    void WriteDecoder(std::string text) override { writes.emplace_back(g.emulation, std::move(text)); }
+    void WriteDecoder(std::string text) override { writes.emplace_back(StoredValue(g.emulation), std::move(text)); }
     void ShowWelcome() override {
         ++welcomes;
         if (onWelcome) onWelcome();

@@ -39,7 +39,7 @@ TEST_F(WindowBeep, AFloodOfBellsInEitherEmulationIsOneSystemBeep) {
     w.systemBeep = [&] { ++beeps; };
     w.g.soundOn = 1;
     std::string bells(300, '\a');
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     w.cept.CeptWrite(mode, bells);
     w.vt.VtWrite(mode, bells);
     EXPECT_EQ(beeps, 1);

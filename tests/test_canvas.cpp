@@ -42,7 +42,7 @@ TEST(ScreenConfig, ParsesDigitsAndSize) {
         ParseScreenConfig(g);
         EXPECT_EQ(g.backgroundIndex, c.bg) << c.text;
         EXPECT_EQ(g.intensityOffset, c.intensity) << c.text;
-        EXPECT_EQ(g.emulation, c.emu) << c.text;
+        EXPECT_EQ(StoredValue(g.emulation), c.emu) << c.text;
         EXPECT_FLOAT_EQ(g.fontSize, c.size) << c.text;
         EXPECT_TRUE(g.nextgraf.empty());
     }
@@ -66,7 +66,7 @@ TEST(ScreenConfig, DefaultForegroundRule) {
     };
     for (const Case& c : cases) {
         Globals g;
-        g.emulation = static_cast<int16_t>(c.emu);
+        g.emulation = EmulationFromStored(c.emu);
         g.backgroundIndex = static_cast<int16_t>(c.bg);
         g.intensityOffset = static_cast<int16_t>(c.intensity);
         DefaultForeground(g);
@@ -130,7 +130,7 @@ public:
     void Invalidate() override { calls.push_back("invalidate"); }
     void ResetStatusLine() override { calls.push_back("status"); }
     void ShowStatusLine(const std::string&, QRgb) override {}
-    bool SendSwitchRequest(int16_t) override { return true; }
+    bool SendSwitchRequest(Emulation) override { return true; }
     void DropConnection() override {}
 
     int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
@@ -160,7 +160,7 @@ TEST(Layout, FontSizeClampedToTheEmulationsLimits) {
     };
     for (const Case& c : cases) {
         FakeLayout w;
-        w.g.emulation = c.emulation;
+        w.g.emulation = EmulationFromStored(c.emulation);
         w.g.fontSize = c.wanted;
         setscreen(w);
         EXPECT_EQ(w.g.fontSize, c.expected) << c.emulation << " " << c.wanted;
@@ -194,7 +194,7 @@ TEST(Layout, WindowCentredOnceThenKeptOnTheScreen) {
     const QSizeF screen(twips::ScreenWidth(), twips::ScreenHeight());
     for (const Case& c : cases) {
         FakeLayout w;
-        w.g.emulation = 1;
+        w.g.emulation = Emulation::Vt100;
         if (c.larger) w.frame = screen;
         setscreen(w);  // learns the window's size
         const QSizeF window = w.outer;
@@ -278,7 +278,7 @@ TEST(Layout, KeyColumnRightOfTheTextAndMovedOnlyWithTheCell) {
     };
     for (const Step& s : steps) {
         w.calls.clear();
-        w.g.emulation = s.emulation;
+        w.g.emulation = EmulationFromStored(s.emulation);
         w.g.fontSize = s.size;
         w.g.nopaint = 0;
         setscreen(w);
@@ -294,7 +294,7 @@ TEST(Layout, KeyColumnRightOfTheTextAndMovedOnlyWithTheCell) {
 TEST(Layout, ImageClearedOnceWhenSizeAndColoursAreSet) {
     for (int16_t emulation : {0, 1}) {
         FakeLayout w;
-        w.g.emulation = emulation;
+        w.g.emulation = EmulationFromStored(emulation);
         w.g.nextgraf = emulation == 0 ? "70012" : "70112";
         setscreen(w);
         EXPECT_EQ(w.Count("clear"), 1) << emulation;
@@ -319,7 +319,7 @@ TEST_F(CanvasTest, VtConfigGivesBlackTextAndEmptiesNextgraf) {
     w.Load(false);
     w.g.nextgraf = "70112";
     setscreen(w);
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_EQ(w.g.foregroundIndex, 0);
     EXPECT_EQ(w.ForeColor(), PaletteRgb(0));
     EXPECT_EQ(w.BackColor(), PaletteRgb(7));
@@ -334,7 +334,7 @@ TEST_F(CanvasTest, VtConfigGivesBlackTextAndEmptiesNextgraf) {
 TEST_F(CanvasTest, CeptLayoutHasTheKeyColumn) {
     TTY& w = Make();
     w.Load(false);
-    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(w.g.emulation, Emulation::Prestel);
     EXPECT_FLOAT_EQ(w.g.fontSize, w.g.ceptMaxFontSize);  // no configured size: the largest
     const int k = static_cast<int>(std::lround(40.5 * w.TextWidthM()));
     EXPECT_EQ(w.layoutState.keyColumnLeft, k);
@@ -452,31 +452,31 @@ TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
     TTY& w = Make();
     w.Load(false);
 
-    SwitchEmulation(w, 0);  // already CEPT
+    SwitchEmulation(w, Emulation::Prestel);  // already CEPT
     EXPECT_TRUE(w.g.nextgraf.empty());
 
     w.g.graphicsSwitchSent = 1;
-    SwitchEmulation(w, 1);
+    SwitchEmulation(w, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
     w.g.graphicsSwitchSent = 0;
 
-    w.g.STprg = 0;
-    SwitchEmulation(w, 1);
+    w.g.STprg = stprg::kIdle;
+    SwitchEmulation(w, Emulation::Vt100);
     ASSERT_EQ(w.g.nextgraf.size(), 3 + SingleText(w.WindowFontSize()).size());
     EXPECT_EQ(w.g.nextgraf[2], '1');
     w.g.nextgraf = "7019";  // a pending one is left as it is
-    SwitchEmulation(w, 1);
+    SwitchEmulation(w, Emulation::Vt100);
     EXPECT_EQ(w.g.nextgraf, "7019");
 
     w.g.nextgraf.clear();
-    w.g.STprg = 3;
-    SwitchEmulation(w, 1);
+    w.g.STprg = stprg::kReadingPage;
+    SwitchEmulation(w, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
 
     // Connected: both requests reach the board, and the change waits for its answer.
     QTcpServer board;
     ASSERT_TRUE(board.listen(QHostAddress::LocalHost, 0));
-    w.g.STcon = 999;
+    w.conn.STcon = stcon::kOpen;
     w.conn.IPPort1.SetHostName("127.0.0.1");
     w.conn.IPPort1.SetRemotePort(board.serverPort());
     w.conn.IPPort1.SetConnected(true);
@@ -485,13 +485,13 @@ TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
         if (!peer) peer = board.nextPendingConnection();
         return peer && w.conn.IPPort1.Connected();
     }, 3000));
-    w.g.STprg = 2;
-    w.g.sendBuffer = "typed";
-    SwitchEmulation(w, 1);
+    w.g.STprg = stprg::kOpen;
+    w.conn.sendBuffer = "typed";
+    SwitchEmulation(w, Emulation::Vt100);
     EXPECT_EQ(w.g.graphicsSwitchSent, 1);
     EXPECT_TRUE(w.Timer5.Enabled());
     EXPECT_EQ(w.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
-    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(w.g.emulation, Emulation::Prestel);
     EXPECT_EQ(w.g.nextgraf[2], '1');
     QByteArray got;
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -508,7 +508,7 @@ TEST_F(CanvasTest, PendingConfigAppliedByTheNextRepaint) {
     Pump(20);
     w.g.nextgraf = "00110";
     w.Repaint();
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
     EXPECT_EQ(w.width(), 80 * w.TextWidthM());
 }

@@ -52,7 +52,7 @@ void Pump(Connection& conn) {
 // Open line over a fake host, no socket: the blocks are handed in directly.
 struct OpenHost {
     explicit OpenHost(int16_t emulation) {
-        h.g.emulation = emulation;
+        h.g.emulation = EmulationFromStored(emulation);
         h.g.STprg = stprg::kOpen;
     }
     // The board was asked for the other emulation.
@@ -186,7 +186,7 @@ protected:
     TTY& Open(int16_t emulation = 0) {
         TTY& w = Make();
         w.Load(false);
-        if (emulation != w.g.emulation) {
+        if (EmulationFromStored(emulation) != w.g.emulation) {
             w.g.nextgraf = std::string("00") + static_cast<char>('0' + emulation) + SingleText(w.WindowFontSize());
             w.Repaint();
         }
@@ -225,7 +225,7 @@ TEST_F(SlicedWindowTest, EveryEchoWaitsForTheReceivedTextBeforeIt) {
         {"INVIO", "\r", [](TTY& w) { w.keys.SoftKeyClick(7); }},
         {"Correz.", "\b \b",
          [](TTY& w) {
-             w.g.sendBuffer = "q";
+             w.conn.sendBuffer = "q";
              w.keys.SoftKeyClick(5);
          }},
         {"typed key", "k", [](TTY& w) { w.keys.KeyPress('k'); }},

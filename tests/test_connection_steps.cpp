@@ -26,7 +26,7 @@ int RefusingPort() {
 
 class StepsTest : public ConnTest {
 protected:
-    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->g.STcon == stcon::kOpen; }
+    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->conn.STcon == stcon::kOpen; }
     bool Idle() const {
         const TTY& w = *tty_;
         return w.g.STprg == stprg::kIdle && !w.Timer6.Enabled() && !w.Timer3.Enabled() && w.conn.Caption() == "&Conn";
@@ -60,7 +60,7 @@ private:
 // Over a fake host: the steps, the page requests, the watchdogs.
 class StepsHostTest : public HostTest {
 protected:
-    bool Open() const { return host_->g.STprg == stprg::kOpen && host_->g.STcon == stcon::kOpen; }
+    bool Open() const { return host_->g.STprg == stprg::kOpen && host_->conn.STcon == stcon::kOpen; }
     bool Idle() const {
         const FakeConnectionHost& h = *host_;
         return h.g.STprg == stprg::kIdle && !h.timer6.Enabled() && !h.timer3.Enabled() && h.conn.Caption() == "&Conn";
@@ -229,11 +229,11 @@ TEST_F(StepsTest, AutomaticRetryWaitsTwentySecondsThenSeventyWithoutAsking) {
         return n;
     };
     w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return w.g.STcon == stcon::kResume && !w.Timer6.Enabled(); }));
+    ASSERT_TRUE(RunUntil([&] { return w.conn.STcon == stcon::kResume && !w.Timer6.Enabled(); }));
     EXPECT_EQ(ticksToWake(), 2);
     for (int round = 0; round < 2; ++round) {
         w.Timer6.Tick();
-        EXPECT_EQ(w.g.STcon, stcon::kResume);
+        EXPECT_EQ(w.conn.STcon, stcon::kResume);
         EXPECT_EQ(ticksToWake(), 7);
     }
     EXPECT_EQ(lookups, 3);

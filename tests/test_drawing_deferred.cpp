@@ -57,12 +57,12 @@ struct Twin {
           eager(false, Columns(emulation), cellWidth, cellHeight),
           deferred(true, Columns(emulation), cellWidth, cellHeight) {
         for (Side* s : {&eager, &deferred}) {
-            s->g.emulation = static_cast<int16_t>(emulation);
+            s->g.emulation = EmulationFromStored(emulation);
             s->g.STprg = cursor ? 2 : 0;  // the VT100 cursor shows on an open line
             if (emulation == 0) {
                 s->cept.CeptReset();
                 std::string on(1, cursor ? '\x11' : '\x14');
-                int16_t mode = 0;
+                int16_t mode = decoder_mode::kDraw;
                 s->cept.CeptWrite(mode, on);
             } else {
                 s->vt.VtReset();
@@ -249,9 +249,9 @@ TEST(CellRecords, AreKeptWithoutPixels) {
         const QImage blank = std::as_const(bare.dc).Image().copy();
         const std::string stream = RandomTokens(emulation, 9, 4000) + "\x11";
         for (Side* s : {&drawn, &bare}) {
-            s->g.STprg = 2;
+            s->g.STprg = stprg::kOpen;
             std::string text = stream;
-            int16_t mode = 0;
+            int16_t mode = decoder_mode::kDraw;
             if (emulation == 0) {
                 s->cept.CeptReset();
                 s->cept.CeptWrite(mode, text);

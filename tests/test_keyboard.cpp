@@ -108,8 +108,8 @@ TEST_F(KeyboardTest, TypedKeysAndCursorKeysGoToTheBufferedSend) {
     };
     for (const Case& c : cases) {
         buffered.clear();
-        w.g.STprg = 2;
-        w.g.emulation = c.emulation;
+        w.g.STprg = stprg::kOpen;
+        w.g.emulation = EmulationFromStored(c.emulation);
         Tap(c.key, c.mods, c.text);
         EXPECT_EQ(buffered, c.sent) << std::hex << c.key;
         // Nothing at all while not connected, in any other state.
@@ -135,7 +135,7 @@ TEST_F(KeyboardTest, FunctionKeysDisabledOrIdleDoNothing) {
     EXPECT_TRUE(buffered.empty());
     // Alt does not change a function key, and the Alt stays armed for the next key.
     w.g.functionKeysEnabled = 1;
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     Key(QEvent::KeyPress, Qt::Key_Alt);
     Tap(Qt::Key_F3, Qt::AltModifier);
     EXPECT_EQ(buffered, (std::vector<std::string>{"abc"}));
@@ -267,7 +267,7 @@ TEST_F(KeyboardTest, AltArmsTheBarUntilReleasedAnotherKeyOrADialog) {
     EXPECT_EQ(BarColours(), normal);
     // And a key that arrives without Alt is typed, not taken as a command.
     Key(QEvent::KeyPress, Qt::Key_Alt);
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     Tap(Qt::Key_E, {}, "e");
     EXPECT_TRUE(commands.empty());
     EXPECT_EQ(buffered, (std::vector<std::string>{"e"}));
@@ -287,7 +287,7 @@ TEST_F(KeyboardTest, AltCThenDStillHeldOnlyConnects) {
     // The connect makes D's condition true at once; D must still be no hot key.
     w.keys.command = [&](Command c) {
         commands.push_back(c);
-        w.g.STprg = 2;
+        w.g.STprg = stprg::kOpen;
         w.Command2->setText(AccessKeyRichText(QStringLiteral("&Disc")));
     };
     Key(QEvent::KeyPress, Qt::Key_Alt);
@@ -322,12 +322,12 @@ TEST_F(KeyboardTest, AltF4ClosesThroughTheUnloadPath) {
     TTY& w = Start();
     w.g.functionKeysEnabled = 1;
     w.g.functionKeyTexts[3] = "F4 text";
-    w.g.STprg = 5;  // a lookup: the close asks first
+    w.g.STprg = stprg::kLookup;  // a lookup: the close asks first
     answer = [](QDialog& d) { d.reject(); };
     AltKey(Qt::Key_F4);
     EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form9"}));
     EXPECT_EQ(exitCode, -1);
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     AltKey(Qt::Key_F4);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(buffered.empty());  // the key closes, it does not send its text
@@ -336,14 +336,14 @@ TEST_F(KeyboardTest, AltF4ClosesThroughTheUnloadPath) {
 
 TEST_F(KeyboardTest, EmulationKeys) {
     TTY& w = Start();
-    ASSERT_EQ(w.g.emulation, 0);
+    ASSERT_EQ(w.g.emulation, Emulation::Prestel);
     AltKey(Qt::Key_1);
     EXPECT_EQ(Status(), QString::fromLatin1("gi\xe1 in Prestel"));
     AltKey(Qt::Key_2);
     ASSERT_EQ(w.g.nextgraf.size() >= 3, true);
     EXPECT_EQ(w.g.nextgraf[2], '1');
     Pump(20);  // the repaint applies it
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
     AltKey(Qt::Key_2);
     EXPECT_EQ(Status(), QString::fromLatin1("gi\xe1 in VT100"));
@@ -370,7 +370,7 @@ TEST_F(KeyboardTest, SizeKeysToggleBetweenTheBoundsWhenIdleOrConnected) {
     EXPECT_EQ(w.g.fontSize, w.g.minFontSize);
     Pump(20);
     EXPECT_EQ(SingleText(w.WindowFontSize()), SingleText(w.g.minFontSize));
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     AltKey(Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(Status(), QString::fromLatin1("Gi\xe1 al minimo"));
 
@@ -386,7 +386,7 @@ TEST_F(KeyboardTest, SizeKeysToggleBetweenTheBoundsWhenIdleOrConnected) {
         EXPECT_TRUE(Status().isEmpty()) << st;
     }
     EXPECT_EQ(beeps, 0);
-    w.g.STprg = 0;
+    w.g.STprg = stprg::kIdle;
     AltKey(Qt::Key_Plus, Qt::KeypadModifier);
     Pump(20);
     EXPECT_EQ(SingleText(w.WindowFontSize()), SingleText(w.g.maxFontSize));
@@ -394,7 +394,7 @@ TEST_F(KeyboardTest, SizeKeysToggleBetweenTheBoundsWhenIdleOrConnected) {
 
 TEST_F(KeyboardTest, AltShiftMStoresThePageAltMOpensTheMemo) {
     TTY& w = Start();
-    w.g.emulation = 1;
+    w.g.emulation = Emulation::Vt100;
     w.vt.VtReset();  // a blank VT100 screen
     AltKey(Qt::Key_M, Qt::ShiftModifier);
     EXPECT_EQ(Status(), QString::fromLatin1(kMemoStoredStatus));
@@ -409,7 +409,7 @@ TEST_F(KeyboardTest, AltShiftMStoresThePageAltMOpensTheMemo) {
 
     // The CEPT page: lines of at most 40 characters.
     QFile::remove(QString::fromStdString(Dir() + "/zuduze.mem"));
-    w.g.emulation = 0;
+    w.g.emulation = Emulation::Prestel;
     AltKey(Qt::Key_M, Qt::ShiftModifier);
     const QStringList lines = QString::fromLatin1(MemoFile()).split(QLatin1Char('\r'));
     ASSERT_EQ(lines.size(), 1 + 1 + 25 + 1 + 1);
@@ -434,9 +434,9 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
     const std::string codes[8] = {"\x1b&4\r", "\x1b$4\r", "\x1b\"4\r", "\x1b(4\r", "\x1b/4\r", "", "*00\r", "\r"};
     for (int i : {0, 1, 2, 3, 4, 6, 7}) {
         atOnce.clear();
-        w.g.STprg = 2;
+        w.g.STprg = stprg::kOpen;
         w.Timer5.SetEnabled(false);
-        int16_t mode = 0;
+        int16_t mode = decoder_mode::kDraw;
         std::string text = "\x1e" "ab";  // home, two letters: the cursor at column 3
         w.cept.CeptWrite(mode, text);
         bool enabledDuring = true;
@@ -467,8 +467,8 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
 
 TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
     TTY& w = Start();
-    w.g.STprg = 2;
-    int16_t mode = 0;
+    w.g.STprg = stprg::kOpen;
+    int16_t mode = decoder_mode::kDraw;
     std::string text = "\x1e" "ab";
     w.cept.CeptWrite(mode, text);
     sendOk = false;
@@ -486,22 +486,22 @@ TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
 
 TEST_F(KeyboardTest, CorrectionTakesBackTheLastBufferedCharacter) {
     TTY& w = Start();
-    w.g.STprg = 2;
-    int16_t mode = 0;
+    w.g.STprg = stprg::kOpen;
+    int16_t mode = decoder_mode::kDraw;
     std::string home = "\x1e";
     w.cept.CeptWrite(mode, home);
     // Empty buffer: nothing changes, nothing is echoed.
-    w.g.sendBuffer.clear();
+    w.conn.sendBuffer.clear();
     w.keys.SoftKeyClick(5);
     EXPECT_EQ(w.cept.State().col, 1);
-    EXPECT_TRUE(w.g.sendBuffer.empty());
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
     EXPECT_TRUE(w.Label2[5]->isEnabled());
     // Two typed characters, echoed and buffered: the second goes from both.
     std::string typed = "ab";
     w.cept.CeptWrite(mode, typed);
-    w.g.sendBuffer = "ab";
+    w.conn.sendBuffer = "ab";
     w.keys.SoftKeyClick(5);
-    EXPECT_EQ(w.g.sendBuffer, "a");
+    EXPECT_EQ(w.conn.sendBuffer, "a");
     EXPECT_EQ(w.cept.Cell(1, 1).code, 'a');
     EXPECT_EQ(w.cept.Cell(1, 2).code, ' ');
     EXPECT_EQ(w.cept.State().col, 2);

@@ -16,7 +16,7 @@ protected:
         TTY& w = Start();
         OpenLine();
         Settle(100);  // the board's greeting is drawn
-        int16_t mode = 0;
+        int16_t mode = decoder_mode::kDraw;
         std::string home = "\x1e";
         w.cept.CeptWrite(mode, home);
         return w;
@@ -48,7 +48,7 @@ TEST_F(KeyboardLine, LineIsEchoedAsTypedAndSentOnEnter) {
     Type("\r");
     EXPECT_TRUE(BoardGot("ab\b\r")) << board.Last();
     EXPECT_TRUE(w.Timer5.Enabled());
-    EXPECT_TRUE(w.g.sendBuffer.empty());
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
 }
 
 TEST_F(KeyboardLine, SoftKeyGoesOutBehindTheTypedTextAndCorrectionTakesBack) {
@@ -68,13 +68,13 @@ TEST_F(KeyboardLine, FunctionKeyTextAndNothingWhileTheLineIsNotOpen) {
     w.g.functionKeysEnabled = 1;
     w.g.functionKeyTexts[0] = "ciao\r" + std::string(95, ' ');
     // While the line is still being set up nothing is echoed or buffered.
-    w.g.STprg = 4;
+    w.g.STprg = stprg::kFirstScreen;
     Type("xyz\r");
     Press(Qt::Key_F1);
     Press(Qt::Key_Right);
     EXPECT_EQ(w.cept.State().col, 1);
-    EXPECT_TRUE(w.g.sendBuffer.empty());
-    w.g.STprg = 2;
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
+    w.g.STprg = stprg::kOpen;
     Press(Qt::Key_F1);
     EXPECT_TRUE(BoardGot("ciao\r")) << board.Last();
 }
@@ -97,7 +97,7 @@ TEST_F(KeyboardLine, EmulationKeyAsksTheBoardOnceUntilItAnswers) {
     Settle(50);
     EXPECT_EQ(board.Last(), "*#\rAS8\r");
     EXPECT_EQ(w.g.nextgraf, pending);
-    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(w.g.emulation, Emulation::Prestel);
 }
 
 }  // namespace

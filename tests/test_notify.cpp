@@ -151,12 +151,12 @@ TEST_F(NotifyTest, RestoreAndFrontModesAndThePrivateMessageScan) {
     };
     for (const StepCase& c : cases) {
         raised = 0;
-        w.g.scanBuffer.clear();
+        w.conn.scanBuffer.clear();
         w.Timer4.SetEnabled(false);
         w.g.iconPhase = 2;
         w.g.restoreMode = c.restoreMode;
         w.g.frontMode = c.frontMode;
-        w.g.emulation = c.emulation;
+        w.g.emulation = EmulationFromStored(c.emulation);
         if (c.minimised)
             w.showMinimized();
         else
@@ -176,13 +176,13 @@ TEST_F(NotifyTest, ScanBufferStaysSmallWithoutMarkers) {
     TTY& w = Start();
     w.g.frontMode = 2;
     for (int16_t emu : {0, 1}) {
-        w.g.emulation = emu;
-        w.g.scanBuffer.clear();
+        w.g.emulation = EmulationFromStored(emu);
+        w.conn.scanBuffer.clear();
         for (int i = 0; i < 100; ++i) w.notify.NotificationStep(std::string(1000, 'x'));
-        EXPECT_EQ(w.g.scanBuffer.size(), emu == 0 ? 1u : 6u);
+        EXPECT_EQ(w.conn.scanBuffer.size(), emu == 0 ? 1u : 6u);
         // Markers without tags leave nothing behind either.
         w.notify.NotificationStep(std::string(50, '\x1e') + "\x0b" + "\x1b[24;1H\x1b[24;1H" + "\x1e\x0b");
-        EXPECT_LE(w.g.scanBuffer.size(), 6u);
+        EXPECT_LE(w.conn.scanBuffer.size(), 6u);
     }
     EXPECT_EQ(raised, 0);
 }
@@ -247,7 +247,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
     EXPECT_EQ(w.g.iconPhase, 1);
     // restoreMode 2: only a private message does.
     w.g.restoreMode = 2;
-    w.g.emulation = 0;
+    w.g.emulation = Emulation::Prestel;
     ASSERT_TRUE(minimise());
     w.notify.NotificationStep("\x1e\x0b" "Buongiorno");
     QTest::qWait(300);
@@ -269,7 +269,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
         other.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
         w.g.frontMode = front;
-        w.g.emulation = 1;
+        w.g.emulation = Emulation::Vt100;
         w.notify.NotificationStep(front == 1 ? "x" : "\x1b[24;1HIRC: ciao");
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w)) << "frontMode " << front;
     }

@@ -51,7 +51,7 @@ protected:
     }
     std::string Status() const { return tty_->Label1->text().toStdString(); }
     std::string Page() {
-        int16_t mode = 8;
+        int16_t mode = decoder_mode::kPageText;
         std::string page = "memo";
         tty_->DecoderWrite(mode, page);
         return page;
@@ -205,10 +205,10 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
     }
     EXPECT_FALSE(w.Command2->isEnabled()) << "Conn is greyed off line";
     EXPECT_EQ(sent, 0);
-    EXPECT_TRUE(w.g.sendBuffer.empty());
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
     Alt('C');
     EXPECT_FALSE(w.Timer6.Enabled()) << "no board is called";
-    EXPECT_EQ(w.g.STprg, 0);
+    EXPECT_EQ(w.g.STprg, stprg::kIdle);
     // A repaint shows the frame, not the welcome page.
     w.Repaint();
     EXPECT_EQ(Page().rfind("FRAME ONE", 0), 0u);
@@ -216,9 +216,9 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
 
 TEST_F(PageToolsTest, ReplayOfAVt100CaptureSwitchesTheWindow) {
     const std::string capture =
-        CaptureHeader({2026, 1, 2, 3, 4, 5}, 1) + "\x1b[2J\x1b[HFIRST\x1b[2J\x1b[HSECOND";
+        CaptureHeader({2026, 1, 2, 3, 4, 5}, Emulation::Vt100) + "\x1b[2J\x1b[HFIRST\x1b[2J\x1b[HSECOND";
     TTY& w = StartReplay(capture);
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_EQ(Page().rfind("FIRST", 0), 0u);
     EXPECT_EQ(w.PagePicture().width(), 80 * w.g.cellWidth);
     w.keys.KeyDown(vk::PageDown, 0);
@@ -248,7 +248,7 @@ TEST_F(PageToolsTest, StatusLineRestsOnRecordingAndItsFailure) {
          [&] {
              ASSERT_TRUE(QDir().mkdir(cap));
              Alt('G');
-             rec.Received("pagina", 0);
+             rec.Received("pagina", Emulation::Prestel);
              rec.Flush();
          },
          failed, failed},

@@ -170,7 +170,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
                     return;
                 }
                 if (c.step == Step::Capture) {
-                    const MemoResult m = CaptureMemo(c.path, page, 0, [&] { return when; });
+                    const MemoResult m = CaptureMemo(c.path, page, Emulation::Prestel, [&] { return when; });
                     r = {m.ok, m.detail};
                     EXPECT_EQ(m.message, m.ok ? kMemoStoredStatus : kMemoFailedStatus);
                 } else if (&c.path == &key) {
@@ -205,7 +205,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
         }
 
         Snapshot expected = before;
-        if (c.ok) expected.bytes += MemoRecord(page, 0, when);
+        if (c.ok) expected.bytes += MemoRecord(page, Emulation::Prestel, when);
         EXPECT_EQ(Take(c.path), expected);
     }
 }

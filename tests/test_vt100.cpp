@@ -14,11 +14,11 @@ namespace {
 class VtDecode : public ::testing::Test {
 protected:
     void SetUp() override {
-        host.g.emulation = 1;
+        host.g.emulation = Emulation::Vt100;
         vt.VtReset();
         host.rec.Clear();
     }
-    void Write(std::string_view s, int16_t mode = 0) {
+    void Write(std::string_view s, int16_t mode = decoder_mode::kDraw) {
         std::string text(s);
         vt.VtWrite(mode, text);
     }
@@ -264,7 +264,7 @@ TEST_F(VtDecode, Mode8ReturnsThePageAndChangesNothing) {
     host.rec.Clear();
 
     for (std::string text : {std::string("memo"), std::string()}) {
-        int16_t mode = 8;
+        int16_t mode = decoder_mode::kPageText;
         vt.VtWrite(mode, text);
         ASSERT_EQ(text.size(), 1920u);
         EXPECT_EQ(text, expected);

@@ -17,15 +17,15 @@ namespace {
 // A decoder over its own 80-column host, connected so the cursor is drawn too.
 struct Screen {
     Screen() {
-        host.g.emulation = 1;
-        host.g.STprg = 2;
+        host.g.emulation = Emulation::Vt100;
+        host.g.STprg = stprg::kOpen;
         host.g.soundOn = 1;
         vt.VtReset();
     }
     void Write(const std::string& bytes, std::size_t blockSize) {
         for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
             std::string block = bytes.substr(at, blockSize);
-            int16_t mode = 0;
+            int16_t mode = decoder_mode::kDraw;
             vt.VtWrite(mode, block);
             CheckState();
         }
