@@ -11,18 +11,17 @@ class QLabel;
 
 namespace zuduze {
 
-class TTY;
+class NotifierHost;
 
 class Notifier {
 public:
-    explicit Notifier(TTY& w);
+    explicit Notifier(NotifierHost& host);
 
     // A message (ANSI bytes) in the status line for 1.5 s, on yellow.
     void ShowStatus(const std::string& text);
     // What the plain grey line says while a mode lasts (the replay's page,
     // recording); "" for none. A message on show gives way to it when it ends.
     void SetRestingStatus(const std::string& text);
-    const std::string& RestingStatus() const { return resting_; }
     void OnTimer8();
     void OnTimer4();
     void Command5Click();
@@ -40,8 +39,7 @@ private:
     // Appends text to scanBuffer; true when a private-message tag follows a bottom-row marker.
     bool ScanForPrivateMessage(const std::string& text);
 
-    TTY& w_;
-    std::string resting_;
+    NotifierHost& host_;
 };
 
 // Background colour of a label as its style sheet (or palette) sets it, and

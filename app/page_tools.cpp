@@ -1,13 +1,15 @@
 // Beyond the board's own features: revealing concealed text, the page
 // picture and recording what the board sends, for the window's hot keys.
 #include "app/inet.h"
+#include "cept/cept.h"
+#include "screen/decoder.h"
 #include "store/page_picture.h"
 
 namespace zuduze {
 
 void TTY::ToggleReveal() {
     // The setting is the concealing decoder's; it outlives a switch to the other emulation.
-    Decoder& concealing = cept;
+    Decoder& concealing = DecoderFor(Emulation::Prestel);
     concealing.SetReveal(!concealing.Reveal());
     notify.ShowStatus(concealing.Reveal() ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.

@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include <QLabel>
+
 #include "app/inet.h"
+#include "screen/decoder.h"
 
 namespace zuduze {
 
@@ -17,9 +20,9 @@ void Replay::Start(ReplayFrames frames) {
     index_ = 0;
     Globals& g = w_.g;
     // Off line there is no board to call.
-    w_.Command2->setEnabled(false);
+    w_.topBar.Command2->setEnabled(false);
     // The soft keys that step through the frames look usable.
-    for (int i : {0, 2, 3}) w_.Label2[static_cast<size_t>(i)]->setStyleSheet(
+    for (int i : {0, 2, 3}) w_.softKeys.Label2[static_cast<size_t>(i)]->setStyleSheet(
         QStringLiteral("color: rgb(0,0,0); background-color: rgb(192,192,192);"));
     if (g.emulation != frames_.emulation) {
         // Idle, the switch is only noted; the next repaint lays the window out anew

@@ -146,7 +146,7 @@ void BM_CeptRepaint(benchmark::State& state) {
     Cept cept(host);
     cept.CeptReset();
     std::string page = PageStream();
-    int16_t mode = zuduze::decoder_mode::kDraw;
+    int16_t mode = 0;
     cept.CeptWrite(mode, page);
     for (auto _ : state) {
         std::string empty;
@@ -162,7 +162,7 @@ void BM_CeptFlashTick(benchmark::State& state) {
     Cept cept(host);
     cept.CeptReset();
     std::string page = PageStream(4);
-    int16_t mode = zuduze::decoder_mode::kDraw;
+    int16_t mode = 0;
     cept.CeptWrite(mode, page);
     std::string empty;
     const long before = allocations.load();

@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/inet.h"
+#include "screen/decoder.h"
 #include "bench/bench_window.h"
 #include "dialogs/modal.h"
 #include "tests/fake_connection_host.h"
@@ -240,11 +241,8 @@ void BM_DecoderAlone(benchmark::State& state) {
     for (auto _ : state) {
         for (size_t at = 0; at < bytes.size(); at += 65536) {
             block.assign(bytes, at, 65536);
-            int16_t mode = zuduze::decoder_mode::kDraw;
-            if (emulation == 0)
-                w.cept.CeptWrite(mode, block);
-            else
-                w.vt.VtWrite(mode, block);
+            int16_t mode = 0;
+            w.DecoderFor(zuduze::EmulationFromStored(emulation)).Write(mode, block);
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));

@@ -109,7 +109,7 @@ void BM_VtWritePlainText(benchmark::State& state) {
     for (auto _ : state) {
         for (std::size_t at = 0; at < text.size(); at += block) {
             piece.assign(text, at, block);
-            int16_t mode = zuduze::decoder_mode::kDraw;
+            int16_t mode = 0;
             vt.VtWrite(mode, piece);
             host.dc.Flush();  // each block's cells reach the image
         }
@@ -136,7 +136,7 @@ void BM_VtWriteApplicationScreens(benchmark::State& state) {
     const long before = g_allocations;
     for (auto _ : state) {
         piece = screen;
-        int16_t mode = zuduze::decoder_mode::kDraw;
+        int16_t mode = 0;
         vt.VtWrite(mode, piece);
         host.dc.Flush();
     }
@@ -150,7 +150,7 @@ void BM_VtRepaintMixed(benchmark::State& state) {
     Vt100 vt(host);
     vt.VtReset();
     std::string screen = ApplicationScreen();
-    int16_t mode = zuduze::decoder_mode::kDraw;
+    int16_t mode = 0;
     vt.VtWrite(mode, screen);
     const long before = g_allocations;
     for (auto _ : state) {

@@ -28,7 +28,7 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
             savedEscPending = s.escPending;
             pendingInput = PageText(0);
             pendingPos = 0;
-            mode = decoder_mode::kDraw;
+            mode = 0;
             restoreCursor = (s.modeFlags & CursorVisible) ? 2 : 1;
         }
         pendingInput += text;
@@ -230,7 +230,7 @@ void Cept::CeptReset() {
     host_.SetScreen();
     textColourCache = -1;
     backColourCache = -1;
-    int16_t mode = decoder_mode::kDraw;
+    int16_t mode = 0;
     std::string ff(1, '\x0C');
     CeptWrite(mode, ff);
 }
@@ -245,7 +245,7 @@ void Cept::CeptRepaint() {
         dc.SetBkColor(wanted);
         dc.SetBkMode(OPAQUE);
     }
-    int16_t mode = decoder_mode::kPageText;
+    int16_t mode = 8;
     std::string empty;
     CeptWrite(mode, empty);
 }

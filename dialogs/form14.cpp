@@ -32,7 +32,6 @@
 #include "dialogs/line_shape.h"
 #include "dialogs/modal.h"
 #include "net/connection.h"
-#include "screen/decoder.h"
 #include "screen/twips.h"
 
 namespace zuduze {

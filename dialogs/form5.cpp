@@ -226,8 +226,8 @@ void Form5::HScroll1Change() {
 
 void Form5::UpdateSizeRange() {
     const Globals& g = main_.G();
-    const FontRange range = FontRangeOf(g, EmulationFromStored(chosenEmulation));
-    const float maxSize = range.max, minSize = range.min;
+    const float maxSize = chosenEmulation == 0 ? g.ceptMaxFontSize : g.vt100MaxFontSize;
+    const float minSize = chosenEmulation == 0 ? g.ceptMinFontSize : g.vt100MinFontSize;
     const int maxUnits = SliderUnits(maxSize * 10), minUnits = SliderUnits(minSize * 10);
     // Each of these may move the value, and a moved value is a change.
     HScroll1->setMaximum(maxUnits);

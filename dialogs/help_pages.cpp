@@ -1,6 +1,10 @@
 // Texts of the help and about pages; the blanks inside the lines are part of them.
 #include "dialogs/help_pages.h"
 
+#include <utility>
+
+#include "dialogs/hot_keys.h"
+
 namespace zuduze {
 
 namespace {
@@ -35,21 +39,13 @@ HelpSet HelpPages(int16_t helpPage) {
                             "dalle 18.30 alle 01.30 GMT +1"})}};
         case 0: {
             const std::string contact = "           " + ContactAddress();
-            return {"ZUDUZE ver. " ZZ_VERSION, false,
-                    {Lines({"", "", "Richieste di informazioni o suggerimenti vanno indirizzati a :", "",
-                            contact.c_str(), ""}),
-                     Lines({"TASTI RAPIDI", "", "ALT 1  prestel", "ALT 2  VT100", "",
-                            "ALT +  (tastierino) massime dimensioni", "ALT -  (tastierino) minime dimensioni", "",
-                            "ALT P  attiva/disattiva passaggio automatico primo piano",
-                            "ALT V  attiva/disattiva suono", ""}),
-                     Lines({"ALT K  tasti funzione", "ALT T  invia un testo in cpe/aree",
-                            "ALT M  visualizza dati memorizzati", "ALT SHIFT M  memorizza lo schermo", "",
-                            "ALT R  mostra/nasconde il testo nascosto", "ALT SHIFT F  salva la pagina come immagine",
-                            "ALT G  attiva/disattiva registrazione", ""}),
-                     Lines({"BARRA IN ALTO", "", "ALT C  collega          ALT D  scollega",
-                            "ALT S  interrompe il collegamento in corso", "ALT O  opzioni          ALT A  avviso",
-                            "ALT I  riduce a icona   ALT E  esce", "ALT /  questo aiuto", "",
-                            "PAG SU / PAG GI\xD9  pagina precedente / seguente", "quando si rivede un file", ""})}};
+            HelpSet about{"ZUDUZE ver. " ZZ_VERSION, false,
+                          {Lines({"", "", "Richieste di informazioni o suggerimenti vanno indirizzati a :", "",
+                                  contact.c_str(), ""})}};
+            for (std::string& page : HotKeyHelpPages(HotKeys())) about.pages.push_back(std::move(page));
+            // Not a hot key: the replay's page keys close the list.
+            about.pages.back() += "\rPAG SU / PAG GI\xD9  pagina precedente / seguente\rquando si rivede un file\r";
+            return about;
         }
         case 5:
             return {"HELP - opzioni", false,

@@ -87,7 +87,7 @@ std::string RunCeptCells(const uint8_t* data, size_t size) {
         std::string block(reinterpret_cast<const char*>(data + i), std::min(length, size - i));
         i += block.size();
         if (op & 0x08) host.minimized = !host.minimized;
-        int16_t mode = decoder_mode::kDraw;
+        int16_t mode = 0;
         switch (op & 7) {
             case 4: mode = 1; break;
             case 5: mode = 4; break;

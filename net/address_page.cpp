@@ -36,8 +36,8 @@ bool Connection::Step1LookUpWebHost() {
     IPPort1.SetConnected(false);
     host_.SetTopBarEnabled(false);
     std::string host;
-    int32_t port = protocol_->webPort;
-    SplitAddressHost(addressHost, &host, &port, protocol_->webPort);
+    int32_t port = protocol_.webPort;
+    SplitAddressHost(addressHost, &host, &port, protocol_.webPort);
     IPPort1.SetHostName(host);  // blocks until the lookup ends
     host_.SetTopBarEnabled(true);
     // Abandoned during the lookup: the caption already reads "&Conn" again.
@@ -67,8 +67,8 @@ bool Connection::Step3RequestPage() {
     host_.WaitTimer().SetEnabled(true);
     STcon = stcon::kJudgePage;
     if (Tracing()) Trace("T6 GET ip " + addressPageExt);
-    const int err = IPPort1.SetDataToSend(std::string(protocol_->requestPath) + addressPageExt +
-                                          std::string(protocol_->requestEnd));
+    const int err = IPPort1.SetDataToSend(std::string(protocol_.requestPath) + addressPageExt +
+                                          std::string(protocol_.requestEnd));
     if (err != 0) {
         StepError(err);
         // No page can come on a broken line: judge it now.
@@ -84,13 +84,13 @@ bool Connection::Step4JudgePage() {
     IPPort1.SetConnected(false);
     if (g.STprg == stprg::kIdle) return true;
     if (Tracing()) Trace("T6  IP [" + boardAddress + "]");
-    switch (JudgeAddressPage(boardAddress, addressPageExt == protocol_->firstExtension, htmlAddress)) {
+    switch (JudgeAddressPage(boardAddress, addressPageExt == protocol_.firstExtension, htmlAddress)) {
         case PageVerdict::HtmlAddress:
             htmlAddress = boardAddress;
             STcon = stcon::kConnectBoard;
             break;
         case PageVerdict::TryTxt:
-            addressPageExt = protocol_->fallbackExtension;
+            addressPageExt = protocol_.fallbackExtension;
             STcon = stcon::kLookUpWebHost;
             break;
         case PageVerdict::TxtAddress:
@@ -98,7 +98,7 @@ bool Connection::Step4JudgePage() {
             break;
         case PageVerdict::NoAddress:
             STcon = stcon::kFailed;
-            addressPageExt = protocol_->firstExtension;
+            addressPageExt = protocol_.firstExtension;
             break;
     }
     return false;
@@ -137,10 +137,10 @@ void Connection::AddressPageReader(const std::string& text) {
     Globals& g = g_;
     // An address page is a few bytes; past the cap the text is not one, and
     // it is judged at once instead of growing until the watchdog.
-    const std::size_t from = PageMarkerSearchFrom(boardAddress.size(), protocol_->pageEndMarker);
+    const std::size_t from = PageMarkerSearchFrom(boardAddress.size(), protocol_.pageEndMarker);
     const bool overflow = AppendPageText(boardAddress, text, kMaxPageText);
     if (Tracing()) Trace("datain IP [" + boardAddress + "]");
-    if (CutAtPageMarker(boardAddress, from, protocol_->pageEndMarker) || overflow) {
+    if (CutAtPageMarker(boardAddress, from, protocol_.pageEndMarker) || overflow) {
         g.STprg = stprg::kConnecting;
         host_.StepTimer().SetEnabled(true);
     }

@@ -11,20 +11,13 @@ Connection::Connection(ConnectionHost& host, Globals& g, const BoardProtocol& pr
       addressPageExt(protocol.firstExtension),
       host_(host),
       g_(g),
-      protocol_(&protocol) {
+      protocol_(protocol) {
     IPPort1.onConnected = [this](int16_t status, const std::string& d) { OnConnected(status, d); };
     IPPort1.onDataArrival = [this](const std::string& text) { DataArrival(text); };
     IPPort1.onDisconnected = [this] { OnDisconnected(); };
     IPPort1.onReadyToSend = [this] {
         if (Tracing()) Trace("Ready to send");
     };
-}
-
-void Connection::SetProtocol(const BoardProtocol& protocol) {
-    if (g_.STprg != stprg::kIdle) return;
-    protocol_ = &protocol;
-    boardPort = protocol.boardPort;
-    addressPageExt = protocol.firstExtension;
 }
 
 Connection::~Connection() {
@@ -42,7 +35,7 @@ void Connection::SetCaption(const char* caption) {
 void Connection::Command2Click() {
     Globals& g = g_;
     if (g.STprg != stprg::kIdle) {
-        host_.ShowForm1();
+        host_.ShowConfirmDisconnect();
         return;
     }
     WriteBottomRow("Collegamento in corso - Attendere");
@@ -113,7 +106,7 @@ void Connection::OnDisconnected() {
             host_.StepTimer().SetEnabled(false);
             host_.WatchdogTimer().SetEnabled(false);
         }
-        if (localDisconnect != 1) host_.ShowForm7();
+        if (localDisconnect != 1) host_.ShowConnectionDropped();
         g.STprg = stprg::kIdle;
         host_.ShowWelcome();
         SetCaption("&Conn");
@@ -128,7 +121,7 @@ void Connection::OnDisconnected() {
 
 void Connection::OnTimer2() {
     if (g_.STprg == stprg::kOpen) {
-        if (IPPort1.SetDataToSend(std::string(1, protocol_->keepAlive)) != 0) ForcedDisconnect();
+        if (IPPort1.SetDataToSend(std::string(1, protocol_.keepAlive)) != 0) ForcedDisconnect();
     } else {
         host_.KeepAliveTimer().SetEnabled(false);
     }
@@ -160,7 +153,7 @@ void Connection::OnTimer5() {
         localDisconnect = 1;
         Disconnect();
         silenceCount = 0;
-        host_.ShowForm7();
+        host_.ShowConnectionDropped();
     }
 }
 

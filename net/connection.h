@@ -47,10 +47,8 @@ public:
     // Closes the socket (shut-down).
     void Close();
 
-    // The board this connection talks to. A new profile is taken while the
-    // line is idle; it brings its own board port and address page.
-    const BoardProtocol& Protocol() const { return *protocol_; }
-    void SetProtocol(const BoardProtocol& protocol);
+    // The board this connection talks to.
+    const BoardProtocol& Protocol() const { return protocol_; }
 
     // The address-page web host, HOST or HOST:PORT (the protocol's web port when omitted).
     std::string addressHost = "127.0.0.1:8080";
@@ -140,7 +138,7 @@ private:
 
     ConnectionHost& host_;
     Globals& g_;
-    const BoardProtocol* protocol_;
+    const BoardProtocol& protocol_;
     std::string caption_ = "&Conn";
     bool inTick_ = false;
     std::string earlyBoardText_;  // board text that came before step 6 ran

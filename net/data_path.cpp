@@ -159,7 +159,7 @@ void Connection::FinishDecoderQueue() {
 // State 4: false while the first screen is still awaited.
 bool Connection::Handshake(std::string& text) {
     Globals& g = g_;
-    switch (ScanHandshake(scanBuffer, text, g.emulation, kMaxHeldText, *protocol_)) {
+    switch (ScanHandshake(scanBuffer, text, g.emulation, kMaxHeldText, protocol_)) {
         case HandshakeStep::Screen:
             host_.StepTimer().SetEnabled(true);
             g.STprg = stprg::kOpen;
@@ -167,7 +167,7 @@ bool Connection::Handshake(std::string& text) {
         case HandshakeStep::AskSwitch:
             waitTicks = 9;
             // A failed answer is left to the watchdogs.
-            SendAtOnce(std::string(protocol_->askOther));
+            SendAtOnce(std::string(protocol_.askOther));
             g.nextgraf = BuildScreenConfig(g, host_.WindowFontSize());
             return false;
         case HandshakeStep::Waiting:
@@ -195,13 +195,13 @@ bool Connection::PendingSwitch(std::string& text) {
         text.clear();
         return false;
     }
-    if (target == protocol_->greetingEmulation) {
+    if (target == protocol_.greetingEmulation) {
         text = held.substr(0, p);
         held.erase(0, p);
         return true;
     }
     // The DC4 before the clear goes to both decoders.
-    const size_t d = p == 0 ? std::string::npos : held.rfind(protocol_->sharedLead, p - 1);
+    const size_t d = p == 0 ? std::string::npos : held.rfind(protocol_.sharedLead, p - 1);
     if (d == std::string::npos) {
         text.clear();
     } else {
@@ -246,7 +246,7 @@ void Connection::ForcedDisconnect() {
     if (Tracing()) Trace("Disc forzata");
     localDisconnect = 1;
     Disconnect();
-    host_.ShowForm7();
+    host_.ShowConnectionDropped();
 }
 
 }  // namespace zuduze

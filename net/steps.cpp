@@ -86,8 +86,8 @@ bool Connection::StepFailed() {
     int16_t pause = 6;
     if (autoRetry == 0) {
         waitTicks = -1;
-        host_.HideForm1();
-        host_.ShowForm3();
+        host_.HideConfirmDisconnect();
+        host_.ShowConnectionFailed();
         pause = 1;
         if (waitTicks == kAnswerAutomatic) autoRetry = 1;
     } else {
@@ -114,7 +114,7 @@ bool Connection::StepFailed() {
 }
 
 bool Connection::StepStart() {
-    addressPageExt = protocol_->firstExtension;
+    addressPageExt = protocol_.firstExtension;
     autoRetry = 0;
     STcon = stcon::kLookUpWebHost;
     return false;
@@ -144,8 +144,8 @@ bool Connection::Step6BoardConnected() {
     }
     earlyBoardText_.clear();
     IPPort1.SetConnected(false);
-    if (addressPageExt == protocol_->firstExtension) {
-        addressPageExt = protocol_->fallbackExtension;
+    if (addressPageExt == protocol_.firstExtension) {
+        addressPageExt = protocol_.fallbackExtension;
         STcon = stcon::kLookUpWebHost;
     } else {
         STcon = stcon::kFailed;
@@ -167,10 +167,10 @@ bool Connection::Step7FirstScreen() {
         return true;
     }
     IPPort1.SetConnected(false);
-    if (addressPageExt == protocol_->fallbackExtension) {
+    if (addressPageExt == protocol_.fallbackExtension) {
         STcon = stcon::kFailed;
     } else {
-        addressPageExt = protocol_->fallbackExtension;
+        addressPageExt = protocol_.fallbackExtension;
         STcon = stcon::kLookUpWebHost;
     }
     return false;

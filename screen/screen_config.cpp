@@ -22,15 +22,10 @@ std::string BuildScreenConfig(const Globals& g, float windowFontSize) {
            SingleText(windowFontSize);
 }
 
-FontRange FontRangeOf(const Globals& g, Emulation e) {
-    if (e == Emulation::Prestel) return {g.ceptMinFontSize, g.ceptMaxFontSize};
-    return {g.vt100MinFontSize, g.vt100MaxFontSize};
-}
-
 void SelectFontRange(Globals& g) {
-    const FontRange r = FontRangeOf(g, g.emulation);
-    g.minFontSize = r.min;
-    g.maxFontSize = r.max;
+    const bool cept = g.emulation == Emulation::Prestel;
+    g.maxFontSize = cept ? g.ceptMaxFontSize : g.vt100MaxFontSize;
+    g.minFontSize = cept ? g.ceptMinFontSize : g.vt100MinFontSize;
 }
 
 void DefaultForeground(Globals& g) {

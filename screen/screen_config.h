@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "core/emulation.h"
-
 namespace zuduze {
 
 struct Globals;
@@ -19,12 +17,7 @@ std::string BuildScreenConfig(const Globals& g, float windowFontSize);
 // foregroundIndex from backgroundIndex, intensityOffset and emulation.
 void DefaultForeground(Globals& g);
 
-// The probed point sizes an emulation's layout fits between.
-struct FontRange {
-    float min, max;
-};
-FontRange FontRangeOf(const Globals& g, Emulation e);
-// minFontSize and maxFontSize from the current emulation's range.
+// minFontSize and maxFontSize from the emulation's probed range.
 void SelectFontRange(Globals& g);
 
 // Number value of one character: its digit, 0 for anything else.

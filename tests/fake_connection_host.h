@@ -62,10 +62,10 @@ public:
     void BringToFront() override { ++raises; }
     bool Tracing() const override { return g.debugMode > 0; }
     void Trace(const std::string& line) override { trace += line + "\r\n"; }
-    void ShowForm1() override;
-    void HideForm1() override { ++form1Hides; }
-    void ShowForm3() override;
-    void ShowForm7() override { dialogs.push_back("Form7"); }
+    void ShowConfirmDisconnect() override;
+    void HideConfirmDisconnect() override { ++form1Hides; }
+    void ShowConnectionFailed() override;
+    void ShowConnectionDropped() override { dialogs.push_back("Form7"); }
 };
 
 }  // namespace zuduze::test

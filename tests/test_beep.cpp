@@ -39,9 +39,9 @@ TEST_F(WindowBeep, AFloodOfBellsInEitherEmulationIsOneSystemBeep) {
     w.systemBeep = [&] { ++beeps; };
     w.g.soundOn = 1;
     std::string bells(300, '\a');
-    int16_t mode = decoder_mode::kDraw;
-    w.cept.CeptWrite(mode, bells);
-    w.vt.VtWrite(mode, bells);
+    int16_t mode = 0;
+    w.DecoderFor(Emulation::Prestel).Write(mode, bells);
+    w.DecoderFor(Emulation::Vt100).Write(mode, bells);
     EXPECT_EQ(beeps, 1);
 }
 

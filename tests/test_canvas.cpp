@@ -324,11 +324,11 @@ TEST_F(CanvasTest, VtConfigGivesBlackTextAndEmptiesNextgraf) {
     EXPECT_EQ(w.ForeColor(), PaletteRgb(0));
     EXPECT_EQ(w.BackColor(), PaletteRgb(7));
     EXPECT_TRUE(w.g.nextgraf.empty());
-    EXPECT_FALSE(w.Label2[0]->isVisible());
-    EXPECT_FALSE(w.Picture1->isVisible());
+    EXPECT_FALSE(w.softKeys.Label2[0]->isVisible());
+    EXPECT_FALSE(w.softKeys.Picture1->isVisible());
     // 80 columns of "M" and 24 rows under the bar.
     EXPECT_EQ(w.width(), 80 * w.TextWidthM());
-    EXPECT_EQ(w.height(), 24 * w.TextHeightM() + w.Line3->Y1());
+    EXPECT_EQ(w.height(), 24 * w.TextHeightM() + w.topBar.Line3->Y1());
 }
 
 TEST_F(CanvasTest, CeptLayoutHasTheKeyColumn) {
@@ -339,14 +339,14 @@ TEST_F(CanvasTest, CeptLayoutHasTheKeyColumn) {
     const int k = static_cast<int>(std::lround(40.5 * w.TextWidthM()));
     EXPECT_EQ(w.layoutState.keyColumnLeft, k);
     for (int i = 0; i < 9; ++i) {
-        EXPECT_TRUE(w.Label2[i]->isVisible());
-        EXPECT_GE(w.Label2[i]->x(), k);
+        EXPECT_TRUE(w.softKeys.Label2[i]->isVisible());
+        EXPECT_GE(w.softKeys.Label2[i]->x(), k);
     }
-    EXPECT_TRUE(w.Picture1->isVisible());
-    EXPECT_NEAR(w.width(), k + w.Label2[0]->width() + 2, 3);
+    EXPECT_TRUE(w.softKeys.Picture1->isVisible());
+    EXPECT_NEAR(w.width(), k + w.softKeys.Label2[0]->width() + 2, 3);
     EXPECT_EQ(w.g.cellWidth, w.TextWidthM());
     EXPECT_EQ(w.g.cellHeight, w.TextHeightM());
-    EXPECT_EQ(w.g.screenTop, w.Line3->Y1());
+    EXPECT_EQ(w.g.screenTop, w.topBar.Line3->Y1());
 }
 
 TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
@@ -355,10 +355,10 @@ TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
     for (float size : {w.g.ceptMinFontSize, w.g.ceptMaxFontSize}) {
         w.g.fontSize = size;
         setscreen(w);
-        for (const LineShape* line : w.Line6) {
+        for (const LineShape* line : w.softKeys.Line6) {
             const QRect r = line->geometry();
-            EXPECT_FALSE(r.intersects(w.Label1->geometry())) << size;
-            EXPECT_EQ(r.top(), w.Line3->Y1()) << size;
+            EXPECT_FALSE(r.intersects(w.statusLine.Label1->geometry())) << size;
+            EXPECT_EQ(r.top(), w.topBar.Line3->Y1()) << size;
             EXPECT_GE(r.bottom(), w.height() - 1) << size;
         }
     }
@@ -372,7 +372,7 @@ TEST_F(CanvasTest, NothingCrossesTheKeyColumnBelowTheKeys) {
     w.setFixedHeight(1400);
     Pump(20);
     const QImage shown = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect key = w.Label2[7]->geometry();
+    const QRect key = w.softKeys.Label2[7]->geometry();
     const int dpr = static_cast<int>(shown.devicePixelRatio());
     int crossed = 0;
     for (int y = (key.bottom() + 4) * dpr; y < shown.height(); ++y) {
@@ -401,10 +401,10 @@ TEST_F(CanvasTest, StartUpLayoutUnderAWindowManager) {
         for (int x = 0; x < w.layoutState.keyColumnLeft; x += 2) drawn += (shown.pixel(x, y) & 0xFFFFFF) != background;
     EXPECT_GT(drawn, 1000) << "the screen shows only its background";
     // The logo where any later layout puts it.
-    const QPoint logo = w.Picture1->pos();
+    const QPoint logo = w.softKeys.Picture1->pos();
     w.layoutState.keyColumnLeft = 0;
     setscreen(w);
-    EXPECT_EQ(w.Picture1->pos(), logo);
+    EXPECT_EQ(w.softKeys.Picture1->pos(), logo);
 }
 
 TEST_F(CanvasTest, SizeClampedToTheEmulationLimits) {
@@ -424,12 +424,12 @@ TEST_F(CanvasTest, SizeClampedToTheEmulationLimits) {
 TEST_F(CanvasTest, SameSizeDoesNotMoveTheKeyColumnAgain) {
     TTY& w = Make();
     w.Load(false);
-    w.Label2[3]->move(5, 5);
+    w.softKeys.Label2[3]->move(5, 5);
     setscreen(w);
-    EXPECT_EQ(w.Label2[3]->pos(), QPoint(5, 5));
+    EXPECT_EQ(w.softKeys.Label2[3]->pos(), QPoint(5, 5));
     w.g.fontSize = w.g.ceptMinFontSize;
     setscreen(w);
-    EXPECT_EQ(w.Label2[3]->x(), w.layoutState.keyColumnLeft + 2);
+    EXPECT_EQ(w.softKeys.Label2[3]->x(), w.layoutState.keyColumnLeft + 2);
 }
 
 TEST_F(CanvasTest, WindowCentredFirstThenClampedToTheScreen) {
@@ -490,7 +490,7 @@ TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
     SwitchEmulation(w, Emulation::Vt100);
     EXPECT_EQ(w.g.graphicsSwitchSent, 1);
     EXPECT_TRUE(w.Timer5.Enabled());
-    EXPECT_EQ(w.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
+    EXPECT_EQ(w.statusLine.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
     EXPECT_EQ(w.g.emulation, Emulation::Prestel);
     EXPECT_EQ(w.g.nextgraf[2], '1');
     QByteArray got;

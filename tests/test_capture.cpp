@@ -156,7 +156,7 @@ protected:
         QFile f(QString::fromStdString(Dir() + "/zuduze.cap"));
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
     }
-    std::string Status() const { return tty_->Label1->text().toStdString(); }
+    std::string Status() const { return tty_->statusLine.Label1->text().toStdString(); }
     void Alt(int key, int shift = 4) {
         tty_->keys.KeyDown(18, 0);
         tty_->keys.KeyDown(key, shift);

@@ -80,7 +80,7 @@ TEST_F(CeptControl, EscapeSplitAcrossBlocksEqualsOneBlock) {
             all += b;
             split.CeptWrite(mode, b);
         }
-        int16_t mode = decoder_mode::kDraw;
+        int16_t mode = 0;
         whole.CeptWrite(mode, all);
         for (int col = 1; col <= 6; ++col) {
             EXPECT_EQ(split.Cell(1, col).code, whole.Cell(1, col).code) << c.name << " col " << col;
@@ -208,7 +208,7 @@ TEST_F(CeptModes, ModelOnlyInputThenRepaintShowsWhatDrawingInputShows) {
     FakeHost drawnHost;
     Cept drawn(drawnHost);
     drawn.CeptReset();
-    int16_t mode = decoder_mode::kDraw;
+    int16_t mode = 0;
     std::string s = stream;
     drawn.CeptWrite(mode, s);
 

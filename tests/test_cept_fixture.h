@@ -65,7 +65,7 @@ struct Decoded {
     Cept cept{host};
     explicit Decoded(const std::string& bytes) {
         cept.CeptReset();
-        int16_t mode = decoder_mode::kDraw;
+        int16_t mode = 0;
         std::string s = bytes;
         cept.CeptWrite(mode, s);
     }
@@ -85,16 +85,16 @@ protected:
         host.rec.Clear();
     }
 
-    void Write(std::string s, int16_t mode = decoder_mode::kDraw) { cept.CeptWrite(mode, s); }
+    void Write(std::string s, int16_t mode = 0) { cept.CeptWrite(mode, s); }
     void Tick() { Write("", 4); }
     std::string Memo() {
-        int16_t mode = decoder_mode::kPageText;
+        int16_t mode = 8;
         std::string t = "memo";
         cept.CeptWrite(mode, t);
         return t;
     }
     void Repaint() {
-        int16_t mode = decoder_mode::kPageText;
+        int16_t mode = 8;
         std::string t;
         cept.CeptWrite(mode, t);
     }

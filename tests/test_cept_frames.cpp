@@ -317,7 +317,7 @@ TEST_F(CeptFrames, RenderToPngWhenAsked) {
     FakeHost host;
     Cept cept(host);
     cept.CeptReset();
-    cept.CeptWelcome(decoder_mode::kDraw);
+    cept.CeptWelcome(0);
     EXPECT_TRUE(host.image.Image().scaled(host.image.Image().size() * 2).save(QDir(out).filePath("welcome.png")));
 }
 

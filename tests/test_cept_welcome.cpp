@@ -17,7 +17,7 @@ std::string RowText(const Cept& cept, int row) {
 
 TEST_F(CeptWelcomePage, FixedFrameAroundTitleAndPicture) {
     Write("\x11" "rubbish on the page");
-    cept.CeptWelcome(decoder_mode::kDraw);
+    cept.CeptWelcome(0);
     struct Frame {
         int row;
         std::string start;
@@ -59,7 +59,7 @@ TEST_F(CeptWelcomePage, FixedFrameAroundTitleAndPicture) {
 
 // Reads the picture back into sixels and cuts it into letters at the empty columns.
 TEST_F(CeptWelcomePage, PictureSpellsTheNameInSixLetters) {
-    cept.CeptWelcome(decoder_mode::kModelOnly);
+    cept.CeptWelcome(1);
     std::vector<std::vector<bool>> sixel(36, std::vector<bool>(80, false));
     for (int r = 7; r <= 18; ++r)
         for (int c = 2; c <= 40; ++c) {
@@ -105,13 +105,13 @@ TEST_F(CeptWelcomePage, PictureSpellsTheNameInSixLetters) {
 }
 
 TEST_F(CeptWelcomePage, ModelOnlyWelcomeDrawsNothingAndRepaintsLikeTheDrawnOne) {
-    cept.CeptWelcome(decoder_mode::kModelOnly);
+    cept.CeptWelcome(1);
     EXPECT_TRUE(host.rec.calls.empty());
     Repaint();
     FakeHost other;
     Cept drawn(other);
     drawn.CeptReset();
-    drawn.CeptWelcome(decoder_mode::kDraw);
+    drawn.CeptWelcome(0);
     EXPECT_EQ(ScreenDiff(Screen(), ScreenOf(other)), "");
     EXPECT_EQ(cept.PageText(1), drawn.PageText(1));
 }

@@ -45,10 +45,10 @@ protected:
     void ExpectIdleWindow() const {
         const TTY& w = *tty_;
         EXPECT_FALSE(w.Timer2.Enabled());
-        EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+        EXPECT_EQ(w.topBar.Command2->text(), Shown("&Conn"));
         for (int i = 0; i <= 7; ++i) {
-            EXPECT_FALSE(w.Label2[i]->font().bold()) << i;
-            EXPECT_TRUE(w.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(128,128,128)"))) << i;
+            EXPECT_FALSE(w.softKeys.Label2[i]->font().bold()) << i;
+            EXPECT_TRUE(w.softKeys.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(128,128,128)"))) << i;
         }
     }
     // Runs the program until it is open or idle again; a wait that lasts is

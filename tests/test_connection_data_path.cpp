@@ -239,37 +239,6 @@ TEST_F(DataPathHostTest, KeepAliveWhileOpenAndStopsOnceTheLineIsGone) {
     EXPECT_EQ(h.caption, "&Conn");
 }
 
-// A second board: nothing of the first one's protocol may be left in the data path.
-TEST_F(DataPathHostTest, AnotherProfileIsUsedForTheWholeConnection) {
-    static const BoardProtocol kOther = [] {
-        BoardProtocol p = kVideotexBoard;
-        p.boardPort = 4737;
-        p.greetingMarker = "\f\n";
-        p.askOther = "vt\r";
-        p.keepAlive = '\x07';
-        return p;
-    }();
-    FakeConnectionHost& h = Start(1);
-    h.g.STprg = stprg::kOpen;
-    h.conn.SetProtocol(kOther);
-    EXPECT_EQ(&h.conn.Protocol(), &kVideotexBoard) << "not while a line is up";
-    h.g.STprg = stprg::kIdle;
-    h.conn.SetProtocol(kOther);
-    EXPECT_EQ(h.conn.boardPort, 4737);
-
-    OpenLine();
-    h.g.STprg = stprg::kFirstScreen;
-    Feed({"\f\rnot this board's greeting"});
-    Settle();
-    EXPECT_EQ(board.Last(), "");
-    Feed({"\f\nBENVENUTI"});
-    ASSERT_TRUE(RunUntil([&] { return board.Last() == "vt\r"; }));
-    h.g.STprg = stprg::kOpen;
-    h.timer2.SetEnabled(true);
-    h.timer2.Tick();
-    ASSERT_TRUE(RunUntil([&] { return board.Last() == "vt\r\x07"; }));
-}
-
 TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
     struct Case {
         int16_t from;
@@ -291,7 +260,7 @@ TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
         ASSERT_TRUE(RunUntil([&] { return board.Last().size() >= c.request.size(); }));
         EXPECT_EQ(board.Last(), c.request);
         EXPECT_EQ(w.g.graphicsSwitchSent, 1);
-        EXPECT_EQ(w.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
+        EXPECT_EQ(w.statusLine.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
 
         const std::string before = c.from == 0 ? CeptPage() : VtPage();
         w.conn.DataArrival(c.blocks[0]);
@@ -308,7 +277,7 @@ TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
         EXPECT_NE(oldPage.find(c.oldShows), std::string::npos) << oldPage;
         EXPECT_EQ(newPage.rfind(c.newShows, 0), 0u) << newPage;
         EXPECT_EQ(newPage.find(c.newLacks), std::string::npos) << newPage;
-        EXPECT_TRUE(w.Label1->text().isEmpty()) << "the status line is normal again";
+        EXPECT_TRUE(w.statusLine.Label1->text().isEmpty()) << "the status line is normal again";
         tty_.reset();
     }
 }
@@ -336,7 +305,7 @@ TEST_F(DataPathTest, FailedWriteDropsTheLineAndShowsForm7AtItsPlace) {
         EXPECT_EQ(w.g.STprg, stprg::kIdle);
         EXPECT_EQ(w.conn.localDisconnect, 1);
         EXPECT_EQ(w.g.graphicsSwitchSent, 0);
-        EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+        EXPECT_EQ(w.topBar.Command2->text(), Shown("&Conn"));
         EXPECT_FALSE(w.Timer2.Enabled());
         EXPECT_EQ(TraceCount("Disc forzata"), 1);
         tty_.reset();
@@ -346,16 +315,16 @@ TEST_F(DataPathTest, FailedWriteDropsTheLineAndShowsForm7AtItsPlace) {
 TEST_F(DataPathTest, BoardClosingShowsForm7CentredAndTheWindowGoesIdle) {
     TTY& w = Connected(0);
     WatchForm7();
-    w.Label2[0]->setStyleSheet(QStringLiteral("color: rgb(0,0,0);"));
+    w.softKeys.Label2[0]->setStyleSheet(QStringLiteral("color: rgb(0,0,0);"));
     w.Timer2.SetEnabled(true);
     w.g.graphicsSwitchSent = 1;
     board.server.Close(0);
     ASSERT_TRUE(RunUntil([&] { return w.g.STprg == stprg::kIdle; }));
     EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form7"});
     EXPECT_TRUE(form7Centred);
-    EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+    EXPECT_EQ(w.topBar.Command2->text(), Shown("&Conn"));
     EXPECT_EQ(w.g.graphicsSwitchSent, 0) << "a later emulation change is possible";
-    EXPECT_TRUE(w.Label2[0]->styleSheet().contains(QStringLiteral("rgb(128,128,128)")));
+    EXPECT_TRUE(w.softKeys.Label2[0]->styleSheet().contains(QStringLiteral("rgb(128,128,128)")));
     EXPECT_FALSE(w.Timer2.Enabled());
     EXPECT_EQ(CeptPage().find("PAGINA"), std::string::npos) << "the welcome page is back";
     EXPECT_EQ(TraceCount("IpDisc"), 1);

@@ -161,16 +161,16 @@ std::string ConnTest::Trace() const {
 }
 
 std::string ConnTest::CeptPage() {
-    int16_t mode = decoder_mode::kPageText;
+    int16_t mode = 8;
     std::string page = "page";
-    tty_->cept.CeptWrite(mode, page);
+    tty_->DecoderFor(Emulation::Prestel).Write(mode, page);
     return page;
 }
 
 std::string ConnTest::VtPage() {
-    int16_t mode = decoder_mode::kPageText;
+    int16_t mode = 8;
     std::string page = "page";
-    tty_->vt.VtWrite(mode, page);
+    tty_->DecoderFor(Emulation::Vt100).Write(mode, page);
     return page;
 }
 

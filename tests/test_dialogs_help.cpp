@@ -31,8 +31,9 @@ TEST(Form11Pages, TextsTitlesAndAlignment) {
           "ALT K  tasti funzione\rALT T  invia un testo in cpe/aree\rALT M  visualizza dati memorizzati\r"
           "ALT SHIFT M  memorizza lo schermo\r\rALT R  mostra/nasconde il testo nascosto\r"
           "ALT SHIFT F  salva la pagina come immagine\rALT G  attiva/disattiva registrazione\r",
-          "BARRA IN ALTO\r\rALT C  collega          ALT D  scollega\rALT S  interrompe il collegamento in corso\r"
-          "ALT O  opzioni          ALT A  avviso\rALT I  riduce a icona   ALT E  esce\rALT /  questo aiuto\r\r"
+          "BARRA IN ALTO\r\rALT C  collega\rALT D  scollega\rALT S  interrompe il collegamento in corso\r\r"
+          "ALT O  opzioni\rALT A  avviso\rALT I  riduce a icona\r",
+          "ALT /  questo aiuto\rALT E  esce dal programma\r\r"
           "PAG SU / PAG GI\xD9  pagina precedente / seguente\rquando si rivede un file\r"}},
         {5, "HELP - opzioni", false,
          {"DA ICONA A FINESTRA\rDetermina il passaggio da icona a finestra. Nel caso di opzione inattiva la "
@@ -120,8 +121,10 @@ TEST_F(Form11Test, PageButtonSequences) {
          {{-1, 0, true, "&>>", false},
           {0, 1, true, "&>>", true},
           {0, 2, true, "&>>", true},
-          {0, 3, true, "&<<", false},
-          {0, 2, true, "&>>", true},
+          {0, 3, true, "&>>", true},
+          {0, 4, true, "&<<", false},
+          {0, 3, true, "&>>", true},
+          {1, 2, true, "&>>", true},
           {1, 1, true, "&>>", true},
           {1, 0, true, "&>>", false},
           {0, 1, true, "&>>", true}}},

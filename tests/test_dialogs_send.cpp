@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "vt100/vt100.h"
+#include "cept/cept.h"
 #include "dialogs/form13.h"
 #include "dialogs/form14.h"
 #include "tests/board_process.h"
@@ -102,7 +104,7 @@ protected:
 
 TEST_F(Form14Test, PrestelShortFileIsOneFinalBlock) {
     TTY& w = Connected();
-    int16_t mode = decoder_mode::kDraw;
+    int16_t mode = 0;
     std::string clear = "\x0c";
     w.cept.CeptWrite(mode, clear);
     Form14 f(w);
@@ -147,7 +149,7 @@ TEST_F(Form14Test, PrestelHundredLinesGoInBlocksOfFourteen) {
 
 TEST_F(Form14Test, Vt100LinesAreEightyPositions) {
     TTY& w = Connected(1);
-    int16_t mode = decoder_mode::kDraw;
+    int16_t mode = 0;
     std::string clear = "\x1b[2J\x1b[H";
     w.vt.VtWrite(mode, clear);
     Form14 f(w);

@@ -62,7 +62,7 @@ struct Twin {
             if (emulation == 0) {
                 s->cept.CeptReset();
                 std::string on(1, cursor ? '\x11' : '\x14');
-                int16_t mode = decoder_mode::kDraw;
+                int16_t mode = 0;
                 s->cept.CeptWrite(mode, on);
             } else {
                 s->vt.VtReset();
@@ -251,7 +251,7 @@ TEST(CellRecords, AreKeptWithoutPixels) {
         for (Side* s : {&drawn, &bare}) {
             s->g.STprg = stprg::kOpen;
             std::string text = stream;
-            int16_t mode = decoder_mode::kDraw;
+            int16_t mode = 0;
             if (emulation == 0) {
                 s->cept.CeptReset();
                 s->cept.CeptWrite(mode, text);

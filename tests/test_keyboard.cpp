@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "vt100/vt100.h"
+#include "cept/cept.h"
 #include "app/keymap.h"
 #include "dialogs/controls.h"
 #include "dialogs/form13.h"
@@ -56,11 +58,11 @@ protected:
         if (extra & Qt::ShiftModifier) Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::AltModifier | Qt::ShiftModifier);
         Key(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     }
-    QString Status() const { return tty_->Label1->text(); }
+    QString Status() const { return tty_->statusLine.Label1->text(); }
     std::vector<QRgb> BarColours() const {
         std::vector<QRgb> v;
-        for (QLabel* l : {tty_->command1, tty_->Command2, tty_->Command3, tty_->Command4, tty_->command5,
-                          tty_->command6})
+        for (QLabel* l : {tty_->topBar.command1, tty_->topBar.Command2, tty_->topBar.Command3, tty_->topBar.Command4, tty_->topBar.command5,
+                          tty_->topBar.command6})
             v.push_back(LabelBackground(l));
         return v;
     }
@@ -188,10 +190,10 @@ TEST_F(KeyboardTest, HotKeyTable) {
     for (const Case& c : cases) {
         commands.clear();
         beeps = 0;
-        w.statusSaved.clear();
-        w.Label1->clear();
+        w.statusLine.saved.clear();
+        w.statusLine.Label1->clear();
         w.g.STprg = c.stprg;
-        w.Command2->setText(AccessKeyRichText(QString::fromLatin1(c.caption)));
+        w.topBar.Command2->setText(AccessKeyRichText(QString::fromLatin1(c.caption)));
         AltKey(c.key, c.extra);
         const std::string what = QKeySequence(c.key).toString().toStdString() + " in state " + std::to_string(c.stprg);
         EXPECT_EQ(commands, c.commands) << what;
@@ -288,7 +290,7 @@ TEST_F(KeyboardTest, AltCThenDStillHeldOnlyConnects) {
     w.keys.command = [&](Command c) {
         commands.push_back(c);
         w.g.STprg = stprg::kOpen;
-        w.Command2->setText(AccessKeyRichText(QStringLiteral("&Disc")));
+        w.topBar.Command2->setText(AccessKeyRichText(QStringLiteral("&Disc")));
     };
     Key(QEvent::KeyPress, Qt::Key_Alt);
     Tap(Qt::Key_C, Qt::AltModifier);
@@ -349,8 +351,8 @@ TEST_F(KeyboardTest, EmulationKeys) {
     EXPECT_EQ(Status(), QString::fromLatin1("gi\xe1 in VT100"));
 
     // With a change pending, both keys do nothing.
-    w.Label1->clear();
-    w.statusSaved.clear();
+    w.statusLine.Label1->clear();
+    w.statusLine.saved.clear();
     w.g.nextgraf = "00040";
     AltKey(Qt::Key_2);
     AltKey(Qt::Key_1);
@@ -377,8 +379,8 @@ TEST_F(KeyboardTest, SizeKeysToggleBetweenTheBoundsWhenIdleOrConnected) {
     // While a connection is being made neither key does anything.
     for (int16_t st : {1, 3, 4, 5}) {
         w.g.STprg = st;
-        w.Label1->clear();
-        w.statusSaved.clear();
+        w.statusLine.Label1->clear();
+        w.statusLine.saved.clear();
         AltKey(Qt::Key_Plus, Qt::KeypadModifier);
         AltKey(Qt::Key_Minus, Qt::KeypadModifier);
         Pump(5);
@@ -436,19 +438,19 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
         atOnce.clear();
         w.g.STprg = stprg::kOpen;
         w.Timer5.SetEnabled(false);
-        int16_t mode = decoder_mode::kDraw;
+        int16_t mode = 0;
         std::string text = "\x1e" "ab";  // home, two letters: the cursor at column 3
         w.cept.CeptWrite(mode, text);
         bool enabledDuring = true;
         w.keys.sendAtOnce = [&](const std::string& s) {
             atOnce.push_back(s);
-            enabledDuring = w.Label2[static_cast<size_t>(i)]->isEnabled();
+            enabledDuring = w.softKeys.Label2[static_cast<size_t>(i)]->isEnabled();
             return true;
         };
-        QTest::mouseClick(w.Label2[static_cast<size_t>(i)], Qt::LeftButton);
+        QTest::mouseClick(w.softKeys.Label2[static_cast<size_t>(i)], Qt::LeftButton);
         EXPECT_EQ(atOnce, (std::vector<std::string>{codes[i]})) << i;
         EXPECT_FALSE(enabledDuring) << i;
-        EXPECT_TRUE(w.Label2[static_cast<size_t>(i)]->isEnabled()) << i;
+        EXPECT_TRUE(w.softKeys.Label2[static_cast<size_t>(i)]->isEnabled()) << i;
         EXPECT_TRUE(w.Timer5.Enabled()) << i;
         EXPECT_EQ(w.cept.State().col, 1) << i;  // the echo was one CR
         EXPECT_EQ(w.cept.State().row, 1) << i;
@@ -468,14 +470,14 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
 TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
     TTY& w = Start();
     w.g.STprg = stprg::kOpen;
-    int16_t mode = decoder_mode::kDraw;
+    int16_t mode = 0;
     std::string text = "\x1e" "ab";
     w.cept.CeptWrite(mode, text);
     sendOk = false;
     bool enabledAtDisconnect = false;
     w.keys.forcedDisconnect = [&] {
         ++forced;
-        enabledAtDisconnect = w.Label2[7]->isEnabled();
+        enabledAtDisconnect = w.softKeys.Label2[7]->isEnabled();
     };
     w.keys.SoftKeyClick(7);
     EXPECT_EQ(forced, 1);
@@ -487,7 +489,7 @@ TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
 TEST_F(KeyboardTest, CorrectionTakesBackTheLastBufferedCharacter) {
     TTY& w = Start();
     w.g.STprg = stprg::kOpen;
-    int16_t mode = decoder_mode::kDraw;
+    int16_t mode = 0;
     std::string home = "\x1e";
     w.cept.CeptWrite(mode, home);
     // Empty buffer: nothing changes, nothing is echoed.
@@ -495,7 +497,7 @@ TEST_F(KeyboardTest, CorrectionTakesBackTheLastBufferedCharacter) {
     w.keys.SoftKeyClick(5);
     EXPECT_EQ(w.cept.State().col, 1);
     EXPECT_TRUE(w.conn.sendBuffer.empty());
-    EXPECT_TRUE(w.Label2[5]->isEnabled());
+    EXPECT_TRUE(w.softKeys.Label2[5]->isEnabled());
     // Two typed characters, echoed and buffered: the second goes from both.
     std::string typed = "ab";
     w.cept.CeptWrite(mode, typed);
@@ -505,7 +507,7 @@ TEST_F(KeyboardTest, CorrectionTakesBackTheLastBufferedCharacter) {
     EXPECT_EQ(w.cept.Cell(1, 1).code, 'a');
     EXPECT_EQ(w.cept.Cell(1, 2).code, ' ');
     EXPECT_EQ(w.cept.State().col, 2);
-    EXPECT_TRUE(w.Label2[5]->isEnabled());
+    EXPECT_TRUE(w.softKeys.Label2[5]->isEnabled());
     EXPECT_TRUE(atOnce.empty());
     EXPECT_TRUE(buffered.empty());
     EXPECT_FALSE(w.Timer5.Enabled());

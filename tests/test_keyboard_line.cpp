@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "cept/cept.h"
 #include "tests/test_connection_fixture.h"
 
 namespace zuduze {
@@ -16,7 +17,7 @@ protected:
         TTY& w = Start();
         OpenLine();
         Settle(100);  // the board's greeting is drawn
-        int16_t mode = decoder_mode::kDraw;
+        int16_t mode = 0;
         std::string home = "\x1e";
         w.cept.CeptWrite(mode, home);
         return w;
@@ -54,10 +55,10 @@ TEST_F(KeyboardLine, LineIsEchoedAsTypedAndSentOnEnter) {
 TEST_F(KeyboardLine, SoftKeyGoesOutBehindTheTypedTextAndCorrectionTakesBack) {
     TTY& w = Open();
     Type("ab");
-    QTest::mouseClick(w.Label2[5], Qt::LeftButton);  // "Correz."
+    QTest::mouseClick(w.softKeys.Label2[5], Qt::LeftButton);  // "Correz."
     EXPECT_EQ(w.cept.Cell(1, 2).code, ' ');
     EXPECT_EQ(w.cept.State().col, 2);
-    QTest::mouseClick(w.Label2[0], Qt::LeftButton);  // "INDICE"
+    QTest::mouseClick(w.softKeys.Label2[0], Qt::LeftButton);  // "INDICE"
     EXPECT_TRUE(BoardGot("a\x1b&4\r")) << board.Last();
     EXPECT_EQ(w.cept.State().col, 1);
     EXPECT_TRUE(w.Timer5.Enabled());

@@ -37,27 +37,27 @@ protected:
 
 TEST_F(NotifyTest, TwoMessagesReturnToTheLineFromBeforeTheFirst) {
     TTY& w = Start();
-    SetLabelBackground(w.Label1, 0x00FF00);
-    w.Label1->setText(QStringLiteral("prima"));
+    SetLabelBackground(w.statusLine.Label1, 0x00FF00);
+    w.statusLine.Label1->setText(QStringLiteral("prima"));
     w.notify.ShowStatus("uno");
     w.notify.ShowStatus("Gi\xe1 al minimo");
-    EXPECT_EQ(w.Label1->text(), QString::fromLatin1("Gi\xe1 al minimo"));
-    EXPECT_EQ(w.Label1->text().at(2).unicode(), 0xE1);
-    EXPECT_EQ(LabelBackground(w.Label1), kYellow);
+    EXPECT_EQ(w.statusLine.Label1->text(), QString::fromLatin1("Gi\xe1 al minimo"));
+    EXPECT_EQ(w.statusLine.Label1->text().at(2).unicode(), 0xE1);
+    EXPECT_EQ(LabelBackground(w.statusLine.Label1), kYellow);
     EXPECT_TRUE(w.Timer8.Enabled());
-    EXPECT_EQ(w.statusSaved, "&H00FF00|prima");
+    EXPECT_EQ(w.statusLine.saved, "&H00FF00|prima");
     w.Timer8.Tick();
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("prima"));
-    EXPECT_EQ(LabelBackground(w.Label1), 0x00FF00u);
-    EXPECT_TRUE(w.statusSaved.empty());
+    EXPECT_EQ(w.statusLine.Label1->text(), QStringLiteral("prima"));
+    EXPECT_EQ(LabelBackground(w.statusLine.Label1), 0x00FF00u);
+    EXPECT_TRUE(w.statusLine.saved.empty());
     EXPECT_FALSE(w.Timer8.Enabled());
     // The text colour set beside the background survives.
-    EXPECT_TRUE(w.Label1->styleSheet().contains(QStringLiteral("color: rgb(0,0,0)")));
+    EXPECT_TRUE(w.statusLine.Label1->styleSheet().contains(QStringLiteral("color: rgb(0,0,0)")));
 
     // A tick with nothing saved leaves the line alone.
     w.Timer8.Tick();
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("prima"));
-    EXPECT_EQ(LabelBackground(w.Label1), 0x00FF00u);
+    EXPECT_EQ(w.statusLine.Label1->text(), QStringLiteral("prima"));
+    EXPECT_EQ(LabelBackground(w.statusLine.Label1), 0x00FF00u);
 }
 
 TEST_F(NotifyTest, SavedStateFormsThatTheTickReads) {
@@ -74,11 +74,11 @@ TEST_F(NotifyTest, SavedStateFormsThatTheTickReads) {
         {"&H1FFFFFF|y", kLightGrey, "y"},
     };
     for (const Case& c : cases) {
-        w.statusSaved = c.saved;
+        w.statusLine.saved = c.saved;
         w.Timer8.SetEnabled(true);
         w.Timer8.Tick();
-        EXPECT_EQ(LabelBackground(w.Label1), c.colour) << c.saved;
-        EXPECT_EQ(w.Label1->text(), c.text) << c.saved;
+        EXPECT_EQ(LabelBackground(w.statusLine.Label1), c.colour) << c.saved;
+        EXPECT_EQ(w.statusLine.Label1->text(), c.text) << c.saved;
         EXPECT_FALSE(w.Timer8.Enabled());
     }
     EXPECT_EQ(SavedColourText(0x123456), "&H123456");

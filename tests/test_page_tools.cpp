@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "cept/cept.h"
 #include "app/keymap.h"
 #include "app/render.h"
 #include "net/recorder.h"
@@ -49,9 +50,9 @@ protected:
         tty_->keys.KeyDown(key, shift);
         Pump(20);
     }
-    std::string Status() const { return tty_->Label1->text().toStdString(); }
+    std::string Status() const { return tty_->statusLine.Label1->text().toStdString(); }
     std::string Page() {
-        int16_t mode = decoder_mode::kPageText;
+        int16_t mode = 8;
         std::string page = "memo";
         tty_->DecoderWrite(mode, page);
         return page;
@@ -203,7 +204,7 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
         w.Timer8.Tick();
         EXPECT_EQ(Status(), ReplayStatus(w.replay.Index(), 3));
     }
-    EXPECT_FALSE(w.Command2->isEnabled()) << "Conn is greyed off line";
+    EXPECT_FALSE(w.topBar.Command2->isEnabled()) << "Conn is greyed off line";
     EXPECT_EQ(sent, 0);
     EXPECT_TRUE(w.conn.sendBuffer.empty());
     Alt('C');

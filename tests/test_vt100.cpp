@@ -18,7 +18,7 @@ protected:
         vt.VtReset();
         host.rec.Clear();
     }
-    void Write(std::string_view s, int16_t mode = decoder_mode::kDraw) {
+    void Write(std::string_view s, int16_t mode = 0) {
         std::string text(s);
         vt.VtWrite(mode, text);
     }
@@ -264,7 +264,7 @@ TEST_F(VtDecode, Mode8ReturnsThePageAndChangesNothing) {
     host.rec.Clear();
 
     for (std::string text : {std::string("memo"), std::string()}) {
-        int16_t mode = decoder_mode::kPageText;
+        int16_t mode = 8;
         vt.VtWrite(mode, text);
         ASSERT_EQ(text.size(), 1920u);
         EXPECT_EQ(text, expected);

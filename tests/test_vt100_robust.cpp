@@ -25,7 +25,7 @@ struct Screen {
     void Write(const std::string& bytes, std::size_t blockSize) {
         for (std::size_t at = 0; at < bytes.size(); at += blockSize) {
             std::string block = bytes.substr(at, blockSize);
-            int16_t mode = decoder_mode::kDraw;
+            int16_t mode = 0;
             vt.VtWrite(mode, block);
             CheckState();
         }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr QRgb kBlack = 0x000000, kGrey = 0xC0C0C0, kWhite = 0xFFFFFF, kLightBlue = 0x0000FF, kCyan = 0x008080;
 
-void Write(Vt100& vt, std::string_view s, int16_t mode = decoder_mode::kDraw) {
+void Write(Vt100& vt, std::string_view s, int16_t mode = 0) {
     std::string text(s);
     vt.VtWrite(mode, text);
 }
@@ -43,7 +43,7 @@ protected:
         vt.VtReset();
         host.rec.Clear();
     }
-    void Write(std::string_view s, int16_t mode = decoder_mode::kDraw) { zuduze::Write(vt, s, mode); }
+    void Write(std::string_view s, int16_t mode = 0) { zuduze::Write(vt, s, mode); }
     // The TextOut that drew exactly this text (the last one).
     const test::DcCall* TextOutOf(const std::string& text, bool* underline = nullptr) const {
         const auto& calls = host.rec.calls;
@@ -404,8 +404,8 @@ TEST_F(VtScreen, HeldScrollRepaintGivesTheStepwiseImage) {
         SCOPED_TRACE(seed);
         std::mt19937 rng(seed);
         HeldAndStepwise both(seed % 2 ? 7 : 0, seed % 3 ? 2 : 0);
-        both.held.VtWelcome(decoder_mode::kDraw);
-        both.stepwise.VtWelcome(decoder_mode::kDraw);
+        both.held.VtWelcome(0);
+        both.stepwise.VtWelcome(0);
         const std::string stream = RandomStream(rng, 1500);
         for (std::size_t at = 0; at < stream.size();) {
             const std::size_t n = 1 + rng() % 700;
@@ -445,7 +445,7 @@ TEST_F(VtScreen, UnderlineAndColourReachThePixels) {
 
 TEST_F(VtScreen, WelcomeScreen) {
     host.g.STprg = stprg::kIdle;
-    vt.VtWelcome(decoder_mode::kDraw);
+    vt.VtWelcome(0);
     EXPECT_EQ(vt.TextRow(0), std::string(80, ' '));
     EXPECT_EQ(vt.TextRow(1).substr(0, 8), "  ZUDUZE");
     EXPECT_EQ(vt.TextRow(2), "  " + std::string(20, '_') + std::string(58, ' '));
@@ -490,7 +490,7 @@ TEST_F(VtScreen, WelcomeScreen) {
     // Mode 1 loads the same screen without drawing it.
     test::FakeHost quiet(80);
     Vt100 other(quiet);
-    other.VtWelcome(decoder_mode::kModelOnly);
+    other.VtWelcome(1);
     EXPECT_TRUE(quiet.rec.calls.empty());
     for (int r = 0; r < Vt100::kRows; ++r) EXPECT_EQ(other.TextRow(r), vt.TextRow(r));
 }
