@@ -232,7 +232,6 @@ void Connection::SendBuffered(const std::string& typed) {
 }
 
 bool Connection::SendAtOnce(const std::string& message, bool appendToBuffer) {
-    Globals& g = g_;
     if (appendToBuffer)
         sendBuffer += message;
     else
