@@ -48,9 +48,12 @@ TEST_F(EnterTest, EnterPressesTheFocusedButtonInEveryWindow) {
                 break;
             }
             SCOPED_TRACE(std::string(name) + " " + buttons[i]->text().toStdString());
+            // Only the press is counted: what a button does (a connect, the exit) stays undone.
             std::vector<int> clicks(buttons.size(), 0);
-            for (size_t k = 0; k < buttons.size(); ++k)
+            for (size_t k = 0; k < buttons.size(); ++k) {
+                QObject::disconnect(buttons[k], &QPushButton::clicked, nullptr, nullptr);
                 QObject::connect(buttons[k], &QPushButton::clicked, [&clicks, k] { ++clicks[k]; });
+            }
             buttons[i]->setFocus();
             QTest::keyClick(buttons[i], Qt::Key_Return);
             std::vector<int> wanted(buttons.size(), 0);
