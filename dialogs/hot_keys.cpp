@@ -15,7 +15,7 @@ using mods::kAltAny;
 using mods::kShift;
 
 // In the order of the help page; the keys it leaves out come last.
-constexpr std::array<HotKey, 22> kHotKeys = {{
+constexpr std::array<HotKey, 23> kHotKeys = {{
     {'1', kAltAny, Prestel, "ALT 1  prestel", 1, 1},
     {'2', kAltAny, Vt100, "ALT 2  VT100", 1, 1},
     {vk::Add, kAltAny, LargestSize, "ALT +  (tastierino) massime dimensioni", 1, 2},
@@ -38,6 +38,8 @@ constexpr std::array<HotKey, 22> kHotKeys = {{
     {vk::Oem2, kAltAny, Help, "ALT /  questo aiuto", 4, 1},
     {'E', kAltAny, Exit, "ALT E  esce dal programma", 4, 1},
     {vk::Home, kAltAny, DebugWindow},
+    // Beyond the first help set: the directory has help pages of its own.
+    {'B', kAltAny, Boards},
 }};
 
 std::string KeyName(int key) {
