@@ -26,7 +26,7 @@ constexpr std::array<HotKey, 23> kHotKeys = {{
     {'T', kAltAny, SendText, "ALT T  invia un testo in cpe/aree", 2, 1},
     {'M', kAltAny, Memo, "ALT M  visualizza dati memorizzati", 2, 1},
     {'M', kAlt | kShift, CaptureMemo, "ALT SHIFT M  memorizza lo schermo", 2, 1},
-    {'R', kAltAny, Reveal, "ALT R  mostra/nasconde il testo nascosto", 2, 2},
+    {'R', kAltAny, Reveal, "ALT R  mostra/nasconde testo nascosto (Prestel e VT100)", 2, 2},
     {'F', kAlt | kShift, SavePicture, "ALT SHIFT F  salva la pagina come immagine", 2, 2},
     {'G', kAltAny, Record, "ALT G  attiva/disattiva registrazione", 2, 2},
     {'C', kAltAny, Connect, "ALT C  collega", 3, 1},
