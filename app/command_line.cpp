@@ -30,7 +30,8 @@ const char* Usage() {
            "  --link                      scrive il collegamento edit.tf della pagina (con --render)\n"
            "  --background black|grey     lo sfondo del PNG (predefinito quello configurato, o nero)\n"
            "  --frame N                   la pagina da salvare, dalla prima (1)\n"
-           "  --size PUNTI                dimensione dei caratteri (12)\n"
+           "  --size PUNTI                dimensione dei caratteri (12), in pixel interi\n"
+           "                              (a 96 punti per pollice: multipli di 0.75)\n"
            "  --vt100                     emulazione VT100 invece di Prestel\n"
            "  --reveal                    mostra il testo nascosto\n"
            "  --help                      mostra questo aiuto\n"
@@ -90,6 +91,7 @@ CommandLine ParseCommandLine(const QStringList& args) {
         if (out.isEmpty()) fail(std::string("manca il valore di ") + name);
         return !out.isEmpty();
     };
+    bool frameGiven = false, sizeGiven = false;
     auto is = [](const QString& a, const char* name) {
         return a == QLatin1String(name) || a.startsWith(QLatin1String(name) + QLatin1Char('='));
     };
@@ -139,12 +141,14 @@ CommandLine ParseCommandLine(const QStringList& args) {
                     fail("--background vuole black o grey: " + v.toStdString());
             }
         } else if (is(a, "--frame")) {
+            frameGiven = true;
             if (value(i, "--frame", v)) {
                 bool ok = false;
                 cl.frame = v.toInt(&ok);
                 if (!ok || cl.frame < 1) fail("--frame vuole un numero di pagina da 1 in su: " + v.toStdString());
             }
         } else if (is(a, "--size")) {
+            sizeGiven = true;
             if (value(i, "--size", v)) {
                 bool ok = false;
                 cl.size = v.toFloat(&ok);
@@ -162,6 +166,13 @@ CommandLine ParseCommandLine(const QStringList& args) {
     if (cl.render.empty() && cl.link) fail("--link va con --render");
     if (cl.render.empty() && cl.background >= 0) fail("--background va con --render");
     if (!cl.render.empty() && !cl.replay.empty()) fail("--render e --replay non vanno insieme");
+    // Options of the renderer alone would be dropped without a word while the window opens.
+    if (cl.render.empty()) {
+        if (frameGiven) fail("--frame va con --render");
+        if (sizeGiven) fail("--size va con --render");
+        if (cl.reveal) fail("--reveal va con --render");
+        if (cl.vt100 && cl.replay.empty()) fail("--vt100 va con --render o con --replay");
+    }
     if ((cl.serviceMode || cl.telnet) && cl.boardHost.empty()) fail("--service-mode e --telnet vanno con --board");
     if (!cl.boardHost.empty() && !cl.service.empty()) fail("--board e --service non vanno insieme");
     if ((!cl.boardHost.empty() || !cl.service.empty()) && (!cl.replay.empty() || !cl.render.empty()))

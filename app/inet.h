@@ -105,7 +105,8 @@ public:
     void Beep() override;
     void SetScreen() override;  // setscreen: the layout for the font size and the emulation
     void SwitchEmulation(Emulation emulation) override;
-    void DecoderWrite(int16_t& mode, std::string& text) override;
+    // Straight into the active decoder; the data path's queue is the road for text.
+    void DecoderWrite(int16_t& mode, std::string& text);
 
     // Tests may route drawing through a recording context.
     void SetDcOverride(Gdi* dc) { dcOverride_ = dc ? dc : &dc_; }

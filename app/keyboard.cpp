@@ -250,11 +250,8 @@ void Keyboard::SizeKey(bool toMaximum) {
     }
 }
 
-void Keyboard::Echo(const std::string& text) {
-    int16_t mode = decoder_mode::kDraw;
-    std::string t = text;
-    host_.ActiveDecoder().Write(mode, t);
-}
+// Behind the received text still queued, as the typed keys' echo.
+void Keyboard::Echo(const std::string& text) { host_.Conn().ToDecoder(text); }
 
 void Keyboard::SoftKeyClick(int index) {
     Globals& g = host_.G();
@@ -291,6 +288,8 @@ void Keyboard::SoftKeyClick(int index) {
 
 void Keyboard::CaptureMemo() {
     Globals& g = host_.G();
+    // The page as the board left it: nothing received may still wait in the queue.
+    host_.Conn().FinishDecoderQueue();
     const std::string page = host_.ActiveDecoder().PageText();
     const MemoResult r = zuduze::CaptureMemo(host_.Files().Path(".mem"), page, g.emulation);
     if (!r.ok && g.debugMode > 0) host_.DebugTrace(r.detail);

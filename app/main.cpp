@@ -1,49 +1,17 @@
 // Program entry: a thin main over the library.
 #include <QApplication>
-#include <QSocketNotifier>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "app/command_line.h"
 #include "app/inet.h"
 #include "app/program_paths.h"
 #include "app/render.h"
 #include "app/single_instance.h"
+#include "app/term_signals.h"
 #include "store/frame_source.h"
-
-namespace {
-
-int termPipe[2] = {-1, -1};
-
-void OnTerm(int) {
-    const char b = 1;
-    [[maybe_unused]] const ssize_t n = ::write(termPipe[1], &b, 1);
-}
-
-// A session ending or "kill" closes the window as the system would, so the
-// settings are saved; the handler itself only wakes the event loop.
-void CloseOnTerm(QWidget& window) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, termPipe) != 0) return;
-    auto* n = new QSocketNotifier(termPipe[0], QSocketNotifier::Read, &window);
-    QObject::connect(n, &QSocketNotifier::activated, &window, [n, &window] {
-        char b;
-        [[maybe_unused]] const ssize_t got = ::read(termPipe[0], &b, 1);
-        n->setEnabled(false);
-        window.close();
-    });
-    struct sigaction sa = {};
-    sa.sa_handler = OnTerm;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGHUP, &sa, nullptr);
-}
-
-}  // namespace
+#include "store/store_io.h"
 
 int main(int argc, char** argv) {
     using namespace zuduze;
@@ -53,16 +21,17 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
         return ParseCommandLine(args);
     };
+    // Qt warns twice at every start without a runtime folder.
+    ProvideRuntimeDir();
     CommandLine cl = readArgs();
-    if (!cl.error.empty() && !cl.render.empty()) {
-        // Scripts read one line.
-        std::fprintf(stderr, "zuduze: %s\n", cl.error.c_str());
+    if (!cl.error.empty()) {
+        // One line, for people and scripts alike.
+        std::fprintf(stderr, "zuduze: %s (zuduze --help per l'uso)\n", cl.error.c_str());
         return 2;
     }
-    if (cl.help || !cl.error.empty()) {
-        if (!cl.error.empty()) std::fprintf(stderr, "%s\n", cl.error.c_str());
-        std::fputs(Usage(), cl.error.empty() ? stdout : stderr);
-        return cl.error.empty() ? 0 : 2;
+    if (cl.help) {
+        std::fputs(Usage(), stdout);
+        return 0;
     }
     if (cl.version) {
         std::fputs(VersionLine().c_str(), stdout);
@@ -119,7 +88,7 @@ int main(int argc, char** argv) {
         tty.raise();
         tty.activateWindow();
     };
-    CloseOnTerm(tty);
+    const TermSignals closeOnTerm(tty);
     if (!cl.addressHost.empty()) tty.conn.addressHost = cl.addressHost;
     tty.Load(cl.debugSwitch);
     if (cl.record) tty.ToggleRecording();

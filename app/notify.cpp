@@ -124,6 +124,10 @@ void Notifier::ShowStatus(const std::string& text) {
     host_.StatusTimer().SetEnabled(true);
 }
 
+void Notifier::SetRestingStatus(const std::string& text) {
+    host_.Status().SetResting(text, host_.StatusTimer().Enabled());
+}
+
 void Notifier::OnTimer8() {
     // A tick with nothing saved leaves the line as it is.
     host_.Status().Restore();

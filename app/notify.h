@@ -22,6 +22,9 @@ public:
 
     // A message (ANSI bytes) in the status line for 1.5 s, on yellow.
     void ShowStatus(const std::string& text);
+    // What the plain grey line says while a mode lasts (the replay's page,
+    // recording); "" for none. A message on show gives way to it when it ends.
+    void SetRestingStatus(const std::string& text);
     void OnTimer8();
     void OnTimer4();
     void Command5Click();

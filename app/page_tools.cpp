@@ -7,6 +7,7 @@
 
 #include "app/inet.h"
 #include "app/render.h"
+#include "cept/cept.h"
 #include "screen/decoder.h"
 #include "store/edittf_link.h"
 #include "store/page_picture.h"
@@ -36,9 +37,20 @@ QImage TTY::PagePicture() const {
 }
 
 void TTY::SavePagePicture() {
-    const PictureResult r = zuduze::SavePagePicture(PagePicture(), files_.Path(".mem"));
+    // The page as the board left it: nothing received may still wait in the queue.
+    conn.FinishDecoderQueue();
+    // Flashing text is taken in its visible phase: one tick early brings it
+    // (phase 0 may also be a new page's first, visible, phase: the tick keeps it so).
+    if (g.emulation == Emulation::Prestel && cept.State().flashCount != 0 && cept.State().flashPhase == 0) {
+        int16_t mode = decoder_mode::kTick;
+        std::string none;
+        cept.CeptWrite(mode, none);
+    }
+    FlushNow();
+    const QImage picture = PagePicture();
+    const PictureResult r = zuduze::SavePagePicture(picture, files_.Path(".mem"));
     if (!r.ok && g.debugMode > 0) DebugTrace(r.detail);
-    notify.ShowStatus(r.message);
+    notify.ShowStatus(r.ok ? r.message + ": " + r.path.substr(r.path.rfind('/') + 1) : r.message);
 }
 
 void TTY::ExportPage() {
@@ -74,10 +86,15 @@ void TTY::ToggleRecording() {
     rec.path = BesideMemo(".cap");
     rec.onFailure = [this](const std::string& reason) {
         if (g.debugMode > 0) DebugTrace(reason);
-        notify.ShowStatus(kRecordingFailedStatus);
+        // The line keeps the failure and its cause until recording is asked for again.
+        const std::string text = std::string(kRecordingFailedStatus) + " (" + conn.recorder.failure + ")";
+        notify.ShowStatus(text);
+        if (!replay.Active()) notify.SetRestingStatus(text);
     };
     rec.SetOn(!rec.On());
     notify.ShowStatus(rec.On() ? kRecordingOnStatus : kRecordingOffStatus);
+    // A replay's page indicator stays what the line says.
+    if (!replay.Active()) notify.SetRestingStatus(rec.On() ? kRecordingOnStatus : "");
 }
 
 }  // namespace zuduze

@@ -75,4 +75,30 @@ bool MakeUserDir(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
+namespace {
+
+// A folder of the user's own that no one else can enter; a link is not followed.
+bool PrivateDir(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 07777) == 0700;
+}
+
+}  // namespace
+
+std::string ProvideRuntimeDir(const std::string& base) {
+    if (!ProcessEnv("XDG_RUNTIME_DIR").empty()) return "";
+    std::string dir = base + "/zuduze-runtime-" + std::to_string(::geteuid());
+    ::mkdir(dir.c_str(), 0700);
+    if (!PrivateDir(dir)) {
+        // The name is taken (another user, a link, other rights): a fresh folder instead.
+        std::string tmpl = base + "/zuduze-runtime-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) return "";
+        dir = tmpl;
+        if (!PrivateDir(dir)) return "";
+    }
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+    return dir;
+}
+
 }  // namespace zuduze

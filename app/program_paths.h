@@ -24,4 +24,10 @@ ProgramFiles LocateProgramFiles(const std::string& exePath, const EnvLookup& env
 // the XDG rules ask. False when the folder is not there afterwards.
 bool MakeUserDir(const std::string& path);
 
+// A runtime folder for Qt when XDG_RUNTIME_DIR is unset (root, runuser):
+// base/zuduze-runtime-UID, made 0700 and checked to be the user's own folder,
+// else a fresh private one beside it. The variable is set to it; the folder
+// is returned, or "" when the variable was set already or nothing could be made.
+std::string ProvideRuntimeDir(const std::string& base = "/tmp");
+
 }  // namespace zuduze

@@ -1,7 +1,13 @@
 // The off-screen renderer: a decoder host over a bare backing image.
 #include "app/render.h"
 
+#include <QFile>
+#include <QGuiApplication>
+#include <QScreen>
 #include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "cept/cept.h"
@@ -12,6 +18,7 @@
 #include "screen/decoder_host.h"
 #include "screen/image_dc.h"
 #include "screen/screen_config.h"
+#include "store/capture.h"
 #include "store/config.h"
 #include "store/edittf_link.h"
 #include "store/frame_source.h"
@@ -97,7 +104,19 @@ RenderResult RenderFrame(const RenderRequest& request) {
     if (request.frame < 1 || request.frame > count) {
         r.status = 2;
         r.message = request.file + ": pagina " + std::to_string(request.frame) + " inesistente (" +
-                    std::to_string(count) + " pagine)";
+                    std::to_string(count) + (count == 1 ? " pagina)" : " pagine)");
+        return r;
+    }
+    // Glyphs come in whole pixels: a size between two is refused, never rounded unsaid.
+    if (std::fabs(RealisedFontSize(request.size) - request.size) > 0.001f) {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const double dpi = screen && screen->logicalDotsPerInchY() > 0 ? screen->logicalDotsPerInchY() : 96.0;
+        const double px = request.size * dpi / 72.0;
+        auto points = [dpi](double pixels) { return QString::number(pixels * 72.0 / dpi).toStdString(); };
+        r.status = 2;
+        r.message = "--size " + QString::number(request.size).toStdString() +
+                    ": dimensione non disponibile, le piu' vicine sono " + points(std::floor(px)) + " e " +
+                    points(std::ceil(px));
         return r;
     }
     const size_t index = static_cast<size_t>(request.frame - 1);
@@ -111,7 +130,7 @@ RenderResult RenderFrame(const RenderRequest& request) {
     g.emulation = frames.EmulationOf(index);
     ScreenColours(g, request);
     DefaultForeground(g);
-    const QFont font = TerminalFont(QString::fromStdString(face), RealisedFontSize(request.size));
+    const QFont font = TerminalFont(QString::fromStdString(face), request.size);
     const QSize cell = CellOfM(font);
     g.cellWidth = static_cast<int16_t>(cell.width());
     g.cellHeight = static_cast<int16_t>(cell.height());

@@ -18,6 +18,8 @@ void Replay::Start(ReplayFrames frames) {
     frames_ = std::move(frames);
     active_ = true;
     index_ = 0;
+    // Off line there is no board to call.
+    w_.topBar.Command2->setEnabled(false);
     // The soft keys that step through the frames look usable.
     for (int i : {0, 2, 3}) w_.softKeys.Label2[static_cast<size_t>(i)]->setStyleSheet(
         QStringLiteral("color: rgb(0,0,0); background-color: rgb(192,192,192);"));
@@ -56,7 +58,9 @@ void Replay::Show() {
     int16_t mode = switching ? decoder_mode::kModelOnly : decoder_mode::kDraw;
     w_.DecoderFor(emulation).Write(mode, text);
     if (switching) w_.Invalidate();
-    w_.notify.ShowStatus(ReplayStatus(index_, Count()));
+    const std::string status = ReplayStatus(index_, Count());
+    w_.notify.ShowStatus(status);
+    w_.notify.SetRestingStatus(status);
 }
 
 }  // namespace zuduze

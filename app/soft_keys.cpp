@@ -87,7 +87,8 @@ void SoftKeys::SetVisible(bool visible) {
         Label2[i]->setEnabled(visible);
         Label2[i]->setVisible(visible);
         Line7[i]->setVisible(visible);
-        Line8[i]->setVisible(visible);
+        // The filler has no bottom edge: it runs on below the window, however tall.
+        Line8[i]->setVisible(visible && i + 1 < Label2.size());
     }
 }
 

@@ -14,6 +14,7 @@ namespace zuduze {
 namespace {
 
 constexpr QRgb kYellow = 0xFFFF00;
+constexpr QRgb kLightGrey = 0xC0C0C0;
 
 QString BackgroundCss(QRgb c) {
     return QStringLiteral("background-color: rgb(%1,%2,%3);").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
@@ -41,14 +42,18 @@ void StatusLine::Reset(bool messageShowing) {
     if (messageShowing) {
         saved = "&HC0C0C0|";
     } else {
-        Label1->clear();
+        Label1->setText(FromCp1252(resting_));
         Label1->setStyleSheet(BackgroundCss(0xC0C0C0));
     }
 }
 
 void StatusLine::ShowMessage(const std::string& text) {
-    if (saved.find('|') == std::string::npos)
-        saved = SavedColourText(LabelBackground(Label1)) + "|" + ToCp1252(Label1->text(), '?');
+    if (saved.find('|') == std::string::npos) {
+        const QRgb colour = LabelBackground(Label1);
+        // The resting text is not kept: the line says what rests when the message ends.
+        const bool resting = colour == kLightGrey && !resting_.empty() && Label1->text() == FromCp1252(resting_);
+        saved = SavedColourText(colour) + "|" + (resting ? std::string() : ToCp1252(Label1->text(), '?'));
+    }
     SetLabelBackground(Label1, kYellow);
     Label1->setText(FromCp1252(text));
 }
@@ -56,10 +61,18 @@ void StatusLine::ShowMessage(const std::string& text) {
 void StatusLine::Restore() {
     const size_t bar = saved.find('|');
     if (bar != std::string::npos) {
-        SetLabelBackground(Label1, ParseSavedColour(saved.substr(0, bar)));
-        Label1->setText(FromCp1252(saved.substr(bar + 1)));
+        const QRgb colour = ParseSavedColour(saved.substr(0, bar));
+        SetLabelBackground(Label1, colour);
+        // The plain line says what lasts now, not what it said before the message.
+        Label1->setText(FromCp1252(colour == kLightGrey && !resting_.empty() ? resting_ : saved.substr(bar + 1)));
     }
     saved.clear();
+}
+
+void StatusLine::SetResting(const std::string& text, bool messageShowing) {
+    resting_ = text;
+    // A message or a coloured state keeps the line; the plain line shows the new text now.
+    if (!messageShowing && LabelBackground(Label1) == kLightGrey) Label1->setText(FromCp1252(resting_));
 }
 
 }  // namespace zuduze

@@ -23,10 +23,17 @@ public:
     void ShowMessage(const std::string& text);
     // Back to what was kept; nothing kept leaves the line as it is.
     void Restore();
+    // What the plain grey line says while a mode lasts (the replay's page,
+    // recording); "" for none. A message on show gives way to it when it ends.
+    void SetResting(const std::string& text, bool messageShowing);
+    const std::string& Resting() const { return resting_; }
 
     QLabel* Label1 = nullptr;  // messages, connection steps and the emulation change
     // What a message covers, "&HRRGGBB|text"; empty while none shows.
     std::string saved;
+
+private:
+    std::string resting_;
 };
 
 }  // namespace zuduze

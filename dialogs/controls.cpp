@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -19,6 +20,26 @@ namespace zuduze {
 
 namespace {
 QString Rgb(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
+
+// Enter presses the button that has the focus, as on every desktop. The
+// buttons are not auto-default: that would make the first of them the
+// dialog's default, and the windows have no default button.
+class DialogButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+        if (enter && (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // A held Enter presses once.
+            if (!e->isAutoRepeat()) click();
+            e->accept();
+            return;
+        }
+        QPushButton::keyPressEvent(e);
+    }
+};
 }  // namespace
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
@@ -38,7 +59,7 @@ QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int w
 
 QPushButton* MakeButton(QWidget* parent, const QString& caption, int left, int top, int width, int height,
                         double pointSize, bool bold) {
-    auto* b = new QPushButton(caption, parent);
+    auto* b = new DialogButton(caption, parent);
     QFont f = b->font();
     f.setPointSizeF(pointSize);
     f.setBold(bold);

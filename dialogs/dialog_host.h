@@ -38,8 +38,6 @@ public:
     virtual void Invalidate() = 0;                        // asks for a repaint
     virtual void SetScreen() = 0;                         // lays the window out for the emulation
     virtual void SwitchEmulation(Emulation emulation) = 0;  // asks the board for the other emulation
-    // Writes to the decoder of the current emulation, as the board's text would be.
-    virtual void DecoderWrite(int16_t& mode, std::string& text) = 0;
     // Into the debug window; callers test debugMode > 0 first.
     virtual void DebugTrace(const std::string& line) = 0;
     virtual void OpenHelp(int16_t page) = 0;  // the help window at that page

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QStorageInfo>
+#include <QStringDecoder>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QTreeView>
@@ -39,6 +40,62 @@ namespace zuduze {
 namespace {
 
 constexpr qint64 kChunk = 512;
+
+// Whether bytes are well-formed UTF-8, fed in pieces: no overlong forms,
+// no surrogates, nothing beyond U+10FFFF, no sequence cut off at the end.
+class Utf8Check {
+public:
+    void Feed(const char* p, qint64 n) {
+        for (qint64 i = 0; i < n && ok_; ++i) Byte(static_cast<unsigned char>(p[i]));
+    }
+    bool Valid() const { return ok_ && left_ == 0; }
+    bool Ascii() const { return ascii_; }
+
+private:
+    void Byte(unsigned char b) {
+        if (left_ > 0) {
+            ok_ = b >= lo_ && b <= hi_;
+            lo_ = 0x80;
+            hi_ = 0xBF;
+            --left_;
+            return;
+        }
+        if (b < 0x80) return;
+        ascii_ = false;
+        lo_ = 0x80;
+        hi_ = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+            left_ = 1;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            left_ = 2;
+            if (b == 0xE0) lo_ = 0xA0;
+            if (b == 0xED) hi_ = 0x9F;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            left_ = 3;
+            if (b == 0xF0) lo_ = 0x90;
+            if (b == 0xF4) hi_ = 0x8F;
+        } else {
+            ok_ = false;
+        }
+    }
+    bool ok_ = true, ascii_ = true;
+    int left_ = 0;
+    unsigned char lo_ = 0x80, hi_ = 0xBF;
+};
+
+// True when the first length bytes are UTF-8 text beyond ASCII; the file is read from the start again after.
+bool NeedsUtf8Conversion(QFile& f, qint64 length) {
+    Utf8Check check;
+    std::string buf(64 * 1024, '\0');
+    for (qint64 done = 0; done < length;) {
+        const qint64 got = f.read(buf.data(), std::min<qint64>(length - done, static_cast<qint64>(buf.size())));
+        if (got <= 0) break;
+        check.Feed(buf.data(), got);
+        done += got;
+    }
+    f.seek(0);
+    return check.Valid() && !check.Ascii();
+}
 const QString kTitle = QStringLiteral("T A V  V O r ");
 
 QString WithSlash(const QString& path) { return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/'); }
@@ -352,14 +409,25 @@ void Form14::StartSending() {
         main_.DebugTrace("Sendtext " + ToCp1252(Label1->text(), '?') + " len " + Str(static_cast<long>(length)));
     progressScale_ = (kBarRight - kBarLeft) / static_cast<double>(length);
 
+    // A Linux text file is UTF-8: its characters go out in the program's byte
+    // set ("?" for one it lacks). A file that is not UTF-8 goes as it is.
+    const bool convert = NeedsUtf8Conversion(sendFile_, length);
+    QStringDecoder fromUtf8(QStringConverter::Utf8);
     qint64 offset = 0;
+    blocks_->ResetLineEnds();
     for (;;) {
         std::string chunk(kChunk, '\0');
         const qint64 want = std::clamp<qint64>(length - offset, 0, kChunk);
+        qint64 got = 0;
         if (want > 0) {
             // A read error ends the data as the end of the file does.
-            const qint64 got = sendFile_.read(chunk.data(), want);
-            offset += std::max<qint64>(0, got);
+            got = std::max<qint64>(0, sendFile_.read(chunk.data(), want));
+            offset += got;
+        }
+        if (convert && got > 0) {
+            std::string bytes = ToCp1252(fromUtf8(QByteArrayView(chunk.data(), got)), '?');
+            if (got < kChunk) bytes += '\0';  // the data ends here
+            chunk = std::move(bytes);
         }
         const std::size_t zero = chunk.find('\0');
         if (zero != std::string::npos) {

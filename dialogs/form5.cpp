@@ -2,6 +2,7 @@
 // configuration text; the reaction settings are set directly on OK.
 #include "dialogs/form5.h"
 
+#include <QFontMetricsF>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -49,6 +50,12 @@ QGroupBox* MakeFrame(QWidget* parent, const char* caption, int left, int top, in
         "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px;"
         " padding: 0 2px; color: rgb(255,255,0); }"));
     twips::Place(f, left, top, width, height);
+    // The title sits 6 px in with 2 px of padding on each side; a screen whose
+    // text runs wider would push it into the right border: it shrinks instead.
+    const double room = f->width() - 6 - 4 - 3;
+    while (QFontMetricsF(font).horizontalAdvance(f->title()) > room && font.pointSizeF() > 6)
+        font.setPointSizeF(font.pointSizeF() - 0.25);
+    f->setFont(font);
     return f;
 }
 
@@ -84,13 +91,14 @@ Form5::Form5(DialogHost& main) : QDialog(main.Window()), main_(main) {
 
     static const char* const reactions[3] = {"Inattiva", "Al primo carattere", "Per messaggi privati"};
     for (int i = 0; i < 3; ++i) {
-        Option1[i] = MakeOption(Frame1, reactions[i], 120, 360 + 240 * i, i == 2 ? 2052 : 1932, 192);
+        // 252 high as every other option: 192 cut the round indicator.
+        Option1[i] = MakeOption(Frame1, reactions[i], 120, 360 + 240 * i, i == 2 ? 2052 : 1932, 252);
         Option3[i] = MakeOption(Frame6, reactions[i], 120, 360 + 240 * i, i == 2 ? 2052 : 1812, 252);
     }
     Option6[0] = MakeOption(Frame3, "&nero", 120, 360, 852, 252);
     Option6[1] = MakeOption(Frame3, "&grigio", 120, 720, 852, 252);
-    Option4[1] = MakeOption(Frame4, "Al&ta", 120, 360, 800, 192);
-    Option4[0] = MakeOption(Frame4, "&Bassa", 120, 720, 800, 192);
+    Option4[1] = MakeOption(Frame4, "Al&ta", 120, 360, 800, 252);
+    Option4[0] = MakeOption(Frame4, "&Bassa", 120, 720, 800, 252);
     Option2[1] = MakeOption(Frame7, "Si", 120, 360, 492, 252);
     Option2[0] = MakeOption(Frame7, "No", 1200, 360, 492, 252);
     Option8[0] = MakeOption(Frame5, "&Prestel", 240, 360, 975, 255);

@@ -43,6 +43,8 @@ HelpSet HelpPages(int16_t helpPage) {
                           {Lines({"", "", "Richieste di informazioni o suggerimenti vanno indirizzati a :", "",
                                   contact.c_str(), ""})}};
             for (std::string& page : HotKeyHelpPages(HotKeys())) about.pages.push_back(std::move(page));
+            // Not a hot key: the replay's page keys close the list.
+            about.pages.back() += "\rPAG SU / PAG GI\xD9  pagina precedente / seguente\rquando si rivede un file\r";
             about.pages.push_back(Lines({"MOUSE E APPUNTI", "",
                                          "trascinare  seleziona il testo, ALT+trascinare un rettangolo",
                                          "doppio clic  una parola, triplo clic una riga",

@@ -32,15 +32,15 @@ constexpr std::array<HotKey, 28> kHotKeys = {{
     // F11 alone: Shift+F11 still sends the text of the key.
     {vk::F11, 0, FullScreen, "F11 o ALT INVIO  schermo intero", 2, 3},
     {vk::PageUp, kShift, ScrollBack, "SHIFT PAG SU/GIU'  storico VT100 (anche la rotella)", 2, 3},
+    {'C', kAltAny, Connect, "ALT C  collega", 3, 1},
+    {'D', kAltAny, Disconnect, "ALT D  scollega", 3, 1},
+    {'S', kAltAny, Stop, "ALT S  interrompe il collegamento in corso", 3, 1},
+    {'O', kAltAny, Options, "ALT O  opzioni", 3, 2},
+    {'A', kAltAny, Notice, "ALT A  avviso", 3, 2},
+    {'I', kAltAny, Minimise, "ALT I  riduce a icona", 3, 2},
+    {vk::Oem2, kAltAny, Help, "ALT /  questo aiuto", 4, 1},
+    {'E', kAltAny, Exit, "ALT E  esce dal programma", 4, 1},
     {vk::Home, kAltAny, DebugWindow},
-    {vk::Oem2, kAltAny, Help},
-    {'A', kAltAny, Notice},
-    {'C', kAltAny, Connect},
-    {'D', kAltAny, Disconnect},
-    {'S', kAltAny, Stop},
-    {'E', kAltAny, Exit},
-    {'I', kAltAny, Minimise},
-    {'O', kAltAny, Options},
     {vk::Return, kAltAny, FullScreen},
     {vk::PageDown, kShift, ScrollForward},
     // Beyond the first help set: the directory has help pages of its own.
@@ -90,7 +90,8 @@ std::string HotKeyName(const HotKey& row) {
 std::vector<std::string> HotKeyHelpPages(std::span<const HotKey> table) {
     std::vector<std::string> pages;
     for (int page = 1;; ++page) {
-        std::string text = page == 1 ? "TASTI RAPIDI\r\r" : "";
+        // The top bar's keys open a page of their own, under its title.
+        std::string text = page == 1 ? "TASTI RAPIDI\r\r" : page == 3 ? "BARRA IN ALTO\r\r" : "";
         int group = 0;
         bool any = false;
         for (const HotKey& row : table) {

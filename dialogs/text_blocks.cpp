@@ -7,7 +7,7 @@
 #include "core/state.h"
 #include "core/timer.h"
 #include "dialogs/dialog_host.h"
-#include "screen/decoder.h"
+#include "net/connection.h"
 
 namespace zuduze {
 
@@ -16,10 +16,10 @@ TextBlocks::TextBlocks(DialogHost& main, int16_t lineWidth)
 
 void TextBlocks::Echo() {
     if (pendingEcho_.empty()) return;
-    int16_t mode = decoder_mode::kDraw;
     std::string text;
     text.swap(pendingEcho_);
-    main_.DecoderWrite(mode, text);
+    // Behind any received text still queued for the decoder.
+    main_.Conn().ToDecoder(text);
 }
 
 void TextBlocks::WaitForBoard() {
@@ -38,7 +38,11 @@ void TextBlocks::SendBlock(int16_t final, const std::string& text) {
         if (g.sendTextStop == -1) return;
         ++bytesProcessed_;
         ++blockPosition_;
-        const auto code = static_cast<unsigned char>(c);
+        auto code = static_cast<unsigned char>(c);
+        // A lone LF ends a line as CR does; the LF of CR LF is dropped as before.
+        const bool lf = code == 10;
+        if (lf && !afterCr_) code = 13;
+        afterCr_ = code == 13 && !lf;
         if (code == 13) {
             // Blanks fill the rest of the line instead of the carriage return.
             const int p = blockPosition_;

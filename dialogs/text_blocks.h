@@ -23,6 +23,8 @@ public:
     int16_t LineWidth() const { return lineWidth_; }
     int16_t BlockSize() const { return blockSize_; }
     int64_t BytesProcessed() const { return bytesProcessed_; }
+    // A new text starts: an LF at its start is a line end of its own.
+    void ResetLineEnds() { afterCr_ = false; }
 
     // Writes one message to the board; 0, or the socket's error number.
     std::function<int(const std::string&)> send;
@@ -39,6 +41,7 @@ private:
     int16_t blockSize_ = 560;
     int16_t blockPosition_ = 0;
     int64_t bytesProcessed_ = 0;
+    bool afterCr_ = false;  // the last byte sent was a CR: an LF after it is part of CR LF
     std::string pendingBlock_;
     std::string pendingEcho_;
 };

@@ -112,6 +112,11 @@ public:
     bool adaptSlices = true;
     // True while received text waits for a later turn of the event loop.
     bool DecoderQueued() const { return !decoderQueue_.empty(); }
+    // Text of our own (echo, status rows) for the decoder: behind what was received before it.
+    void ToDecoder(const std::string& text);
+    // Everything queued is written now, in order: before the page is read
+    // (memo, picture) or the line closes.
+    void FinishDecoderQueue();
 
 private:
     int lastSendError_ = 0;
@@ -133,17 +138,15 @@ private:
     bool PendingSwitch(std::string& text);
     // A message of our own on the bottom row.
     void WriteBottomRow(const std::string& message);
-    // What goes to the decoder, in order: received text (scanned by the
-    // notification step first), local text (echo, status rows), and the
-    // layout change of an emulation switch.
+    // What goes to the decoder, in order: received text (the notification
+    // step sees each block whole as its first slice goes out), local text
+    // (echo, status rows), and the layout change of an emulation switch.
     struct DecoderPiece {
         enum Kind { Received, Local, Switch } kind;
         std::string text;
     };
     void QueueReceived(std::string text);
-    void ToDecoder(const std::string& text);
     void FeedDecoder(bool withBudget);
-    void FinishDecoderQueue();
     void DropDecoderQueue();
     void AdaptSlice(size_t bytes, int64_t ns);
     // steps.cpp: one function per step; each is true when the tick ends.

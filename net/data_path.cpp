@@ -82,7 +82,6 @@ void Connection::Arrived(std::string text) {
 // Normally the queue is empty here: the socket holds its events while it is not.
 void Connection::QueueReceived(std::string text) { decoderQueue_.push_back({DecoderPiece::Received, std::move(text)}); }
 
-// Text of our own goes after what was received before it.
 void Connection::ToDecoder(const std::string& text) {
     if (decoderQueue_.empty())
         host_.WriteDecoder(text);
@@ -128,6 +127,8 @@ void Connection::FeedDecoder(bool withBudget) {
             wrote = true;
             continue;
         }
+        // The message scan sees each block whole, so that a slice boundary cannot cut its marker.
+        if (piece.kind == DecoderPiece::Received && piecePos_ == 0) host_.NotificationStep(piece.text);
         const size_t left = piece.text.size() - piecePos_;
         const size_t limit = std::max<size_t>(sliceBytes, 1);
         std::string slice;
@@ -145,7 +146,6 @@ void Connection::FeedDecoder(bool withBudget) {
         // Short slices teach nothing about the cost per byte: no clock read for them.
         const bool timed = kind == DecoderPiece::Received && adaptSlices && n >= kMinAdaptedSlice;
         const int64_t before = timed ? clock.nsecsElapsed() : 0;
-        if (kind == DecoderPiece::Received) host_.NotificationStep(slice);
         host_.WriteDecoder(std::move(slice));
         if (timed) AdaptSlice(n, clock.nsecsElapsed() - before);
         wrote = true;
@@ -171,7 +171,6 @@ void Connection::DropDecoderQueue() {
     IPPort1.SetHeld(false);
 }
 
-// Everything queued is written now, in order (the line is closing).
 void Connection::FinishDecoderQueue() {
     if (decoderQueue_.empty()) return;
     FeedDecoder(false);

@@ -39,6 +39,7 @@ void Recorder::Fail(const std::string& reason) {
     flushTimer_.SetEnabled(false);
     on_ = false;
     sessionOpen_ = false;
+    failure = reason;
     if (onFailure) onFailure("Errore nella scrittura della registrazione " + path + ": " + reason);
 }
 

@@ -34,6 +34,8 @@ public:
     MemoClock clock = LocalMemoTime;
     // A write failed: recording is off already; the reason is given.
     std::function<void(const std::string&)> onFailure;
+    // The system's reason for the last failure, for the status line.
+    std::string failure;
 
     bool On() const { return on_; }
     // Off writes what is held and closes the file.

@@ -157,6 +157,18 @@ void ImageDc::SetCellFont(const QFont& font, int cellWidth, int cellHeight, int 
             scaleY_ = height > 0 ? cellHeight_ / height : 1;
             ascent_ = raw_.ascent();
         }
+        // The separated gap as the font draws it (left of and below each sixel, the
+        // full cell's outline shows it), kept at least a pixel wide.
+        double gapX = cellWidth_ / 8.0, gapY = cellHeight_ / 16.0;
+        if (raw_.isValid()) {
+            const QRectF full = raw_.pathForGlyph(glyphs_[0xBF]).boundingRect();
+            if (!full.isEmpty()) {
+                gapX = full.left() * scaleX_;
+                gapY = (raw_.descent() - full.bottom()) * scaleY_;
+            }
+        }
+        gapX_ = std::max(1, static_cast<int>(std::lround(gapX)));
+        gapY_ = std::max(1, static_cast<int>(std::lround(gapY)));
     }
     Regrid();
 }
@@ -240,6 +252,16 @@ QImage ImageDc::RenderCell(unsigned char byte, QRgb fg, QRgb bg, int style, bool
     const int s = scale_;
     QImage cell(cellWidth_ * s, cellHeight_ * s, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
     cell.fill(opaque ? (0xFF000000 | bg) : 0);
+    if (byte >= 0x80) {
+        // Mosaics are rectangles on whole pixels: an outline would blur their edges.
+        QPainter p(&cell);
+        DrawMosaic(p, byte, QColor(QRgb(0xFF000000 | fg)), style & 1);
+        if (style & 2) {
+            const int y = std::min(cellHeight_ - 1, static_cast<int>(ascent_ * scaleY_ + 1));
+            p.fillRect(0, y * s, cellWidth_ * s, s, QColor(QRgb(0xFF000000 | fg)));
+        }
+        return cell;
+    }
     if (!raw_.isValid()) return cell;
     // The outline is filled at device pixels, so dense screens get sharp glyphs.
     QPainterPath path = raw_.pathForGlyph(glyphs_[byte]);
@@ -260,6 +282,26 @@ QImage ImageDc::RenderCell(unsigned char byte, QRgb fg, QRgb bg, int style, bool
         p.fillRect(0, y * s, cellWidth_ * s, s, colour);
     }
     return cell;
+}
+
+void ImageDc::DrawMosaic(QPainter& p, unsigned char byte, const QColor& colour, bool bold) const {
+    const int w = cellWidth_, h = cellHeight_, s = scale_;
+    const bool separated = byte < 0xC0;
+    const int index = byte & 0x3F;
+    // The 2 x 3 grid on logical pixels, so that every scale draws the same shape.
+    const int xs[3] = {0, w / 2, w};
+    const int ys[4] = {0, h - (2 * h + 1) / 3, h - (h + 1) / 3, h};
+    for (int row = 0; row < 3; ++row)
+        for (int col = 0; col < 2; ++col) {
+            if (!(index >> (2 * row + col) & 1)) continue;
+            int x0 = xs[col], x1 = xs[col + 1], y0 = ys[row], y1 = ys[row + 1];
+            if (separated) {
+                x0 = std::min(x0 + gapX_, x1 - 1);
+                y1 = std::max(y1 - gapY_, y0 + 1);
+            }
+            if (bold && !separated) x1 = std::min(x1 + 1, w);  // as the text's bold: one pixel wider
+            p.fillRect(x0 * s, y0 * s, (x1 - x0) * s, (y1 - y0) * s, colour);
+        }
 }
 
 const uint32_t* ImageDc::Glyph(int set, unsigned char byte) {

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QPainter>
 #include <QRawFont>
 #include <QRect>
 #include <algorithm>
@@ -107,6 +108,8 @@ private:
 
     const uint32_t* Glyph(int set, unsigned char byte);
     QImage RenderCell(unsigned char byte, QRgb fg, QRgb bg, int style, bool opaque) const;
+    // Mosaics (0x80-0xBF separated, 0xC0-0xFF contiguous) as whole-pixel rectangles.
+    void DrawMosaic(QPainter& p, unsigned char byte, const QColor& colour, bool bold) const;
     int ColourIndex(QRgb colour);
     int SetFor(QRgb fg, QRgb bg, int style);
     int CurrentSet();
@@ -143,6 +146,7 @@ private:
     quint32 glyphs_[256] = {};
     int cellWidth_ = 8, cellHeight_ = 16, gridTop_ = 0;
     double scaleX_ = 1, scaleY_ = 1, ascent_ = 12;
+    int gapX_ = 1, gapY_ = 1;  // the separated mosaics' gap, in logical pixels
     QRgb fg_ = 0, bg_ = 0;
     int bkMode_ = OPAQUE;
     bool bold_ = false, underline_ = false;

@@ -371,6 +371,25 @@ TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
     }
 }
 
+// Below INVIO the column is plain grey to the window's bottom, however tall
+// the window (a dense screen makes it taller than the filler).
+TEST_F(CanvasTest, NothingCrossesTheKeyColumnBelowTheKeys) {
+    TTY& w = Make();
+    w.Load(false);
+    w.setFixedHeight(1400);
+    Pump(20);
+    const QImage shown = w.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect key = w.softKeys.Label2[7]->geometry();
+    const int dpr = static_cast<int>(shown.devicePixelRatio());
+    int crossed = 0;
+    for (int y = (key.bottom() + 4) * dpr; y < shown.height(); ++y) {
+        int dark = 0;
+        for (int x = key.left() * dpr; x <= key.right() * dpr; ++x) dark += (shown.pixel(x, y) & 0xFFFFFF) == 0x808080;
+        crossed += dark > key.width() * dpr / 2;
+    }
+    EXPECT_EQ(crossed, 0) << "rows of a line across the column";
+}
+
 TEST_F(CanvasTest, StartUpLayoutUnderAWindowManager) {
     if (test::RanUnderWindowManager()) return;
     TTY& w = Make();

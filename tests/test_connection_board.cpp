@@ -24,7 +24,7 @@ protected:
         TTY& w = Start(emulation);
         w.conn.addressHost = "127.0.0.1:" + std::to_string(b.pagePort);
         w.conn.boardPort = b.boardPort;
-        answer = [this](QDialog& d) {
+        answer = [](QDialog& d) {
             if (auto* f3 = qobject_cast<Form3*>(&d)) f3->Command1->click();        // "&Abbandona"
             else if (auto* f1 = qobject_cast<Form1*>(&d)) f1->Command1->click();  // "&Si"
             else if (auto* f7 = qobject_cast<Form7*>(&d)) {

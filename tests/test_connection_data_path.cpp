@@ -172,7 +172,7 @@ TEST_F(DataPathHostTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
     EXPECT_EQ(h.g.emulation, Emulation::Prestel);
     EXPECT_TRUE(h.writes.empty()) << "held back, not shown";
     const std::string first = "\x14\x1b[2J\x1b[1;1HDOPO";
-    h.conn.DataArrival(first);
+    Feed({first});
     EXPECT_EQ(h.g.emulation, Emulation::Vt100);
     EXPECT_EQ(h.setscreens, 1);
     const std::string shown = h.Written(1);

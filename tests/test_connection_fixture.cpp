@@ -107,7 +107,13 @@ void Loopback::OpenLine() {
 }
 
 void Loopback::Feed(const std::vector<std::string>& blocks) {
-    for (const std::string& b : blocks) Target().conn->DataArrival(b);
+    Connection& conn = *Target().conn;
+    for (const std::string& b : blocks) {
+        conn.DataArrival(b);
+        // A loaded machine spends the time budget inside one block: the rest
+        // follows from the event loop, and the socket would wait for it too.
+        ASSERT_TRUE(RunUntil([&] { return !conn.DecoderQueued(); }, 10000)) << "the decoder queue never emptied";
+    }
 }
 
 int Loopback::TraceCount(const std::string& piece) const {

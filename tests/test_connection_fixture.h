@@ -71,7 +71,7 @@ protected:
     void Settle(int ms = 100);
     // Connects IPPort1 to the board peer and marks the line open, as the steps would.
     void OpenLine();
-    // Hands each block to the data path as the socket would.
+    // Hands each block to the data path as the socket would: the next once the decoder queue is empty.
     void Feed(const std::vector<std::string>& blocks);
     virtual std::string Trace() const = 0;
     int TraceCount(const std::string& piece) const;

@@ -3,10 +3,20 @@
 // switches, typed echo and a disconnect, and other events are served between
 // slices while the socket holds back what comes next.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
+#include "app/keymap.h"
+#include "core/old_runtime.h"
+#include "dialogs/form14.h"
 #include "screen/screen_config.h"
 #include "tests/test_connection_fixture.h"
+#include "tests/test_dialogs_util.h"
 
 namespace zuduze::test {
 namespace {
@@ -167,6 +177,152 @@ TEST_F(DataPathSocketSlices, TheSocketWaitsForTheQueueAndNothingOvertakesIt) {
     ASSERT_TRUE(RunUntil([&] { return h.welcomes > 0; }, 10000));
     EXPECT_TRUE(beforeWelcome == first + last) << beforeWelcome.size() << " bytes before the hang-up was seen";
     EXPECT_GT(h.writes.size(), 10u) << "the block went in slices";
+}
+
+// A whole window, the line open without a socket, a received block written
+// in small slices with a turn of the event loop after each.
+class SlicedWindowTest : public TtyTest {
+protected:
+    TTY& Open(int16_t emulation = 0) {
+        TTY& w = Make();
+        w.Load(false);
+        if (EmulationFromStored(emulation) != w.g.emulation) {
+            w.g.nextgraf = std::string("00") + static_cast<char>('0' + emulation) + SingleText(w.WindowFontSize());
+            w.Repaint();
+        }
+        w.g.STprg = stprg::kOpen;
+        w.conn.decodeBudgetMs = 0;
+        w.conn.adaptSlices = false;
+        w.conn.sliceBytes = 512;
+        w.keys.sendAtOnce = [](const std::string&) { return true; };
+        return w;
+    }
+    std::string Page() {
+        int16_t mode = 8;
+        std::string page = "page";
+        tty_->DecoderWrite(mode, page);
+        return page;
+    }
+    // A page's worth of text many times over, in lines that do not match the
+    // rows: a stray carriage return in the middle moves everything after it.
+    static std::string LongPage() {
+        std::string s = "\f";
+        for (int i = 0; s.size() < 6700; ++i) s += "riga " + std::to_string(i) + " " + std::string(static_cast<size_t>(i % 29), 'x');
+        return s;
+    }
+};
+
+// Local echo goes behind the received text still queued, whatever its source.
+TEST_F(SlicedWindowTest, EveryEchoWaitsForTheReceivedTextBeforeIt) {
+    struct Case {
+        const char* what;
+        std::string echo;  // what reaches the screen
+        std::function<void(TTY&)> act;
+    };
+    const std::string upload = Dir() + "/testo.txt";
+    WriteBytes(upload, "AB");
+    const Case cases[] = {
+        {"INVIO", "\r", [](TTY& w) { w.keys.SoftKeyClick(7); }},
+        {"Correz.", "\b \b",
+         [](TTY& w) {
+             w.conn.sendBuffer = "q";
+             w.keys.SoftKeyClick(5);
+         }},
+        {"typed key", "k", [](TTY& w) { w.keys.KeyPress('k'); }},
+        {"send-text window", "AB",
+         [&](TTY& w) {
+             Form14 f(w);
+             f.send = [&w](const std::string&) {
+                 QTimer::singleShot(1, [&w] { w.g.sendTextStop = 0; });  // the board answers
+                 return 0;
+             };
+             f.forcedDisconnect = [] { ADD_FAILURE() << "no failure expected"; };
+             const QFileInfo fi(QString::fromStdString(upload));
+             f.DirChange(fi.absolutePath());
+             f.FileClick(fi.fileName());
+             f.Command2->click();
+         }},
+    };
+    const std::string block = LongPage();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTY& w = Open();
+        std::string whole = block + c.echo;
+        int16_t mode = 0;
+        w.DecoderWrite(mode, whole);
+        const std::string expected = Page();
+
+        w.conn.DataArrival(block);
+        ASSERT_TRUE(w.conn.DecoderQueued());
+        bool acted = false;
+        QMetaObject::invokeMethod(
+            &w, [&] { c.act(w), acted = true; }, Qt::QueuedConnection);
+        for (int i = 0; i < 100000 && (w.conn.DecoderQueued() || !acted); ++i) QCoreApplication::processEvents();
+        ASSERT_TRUE(acted);
+        EXPECT_EQ(Page(), expected);
+        tty_.reset();
+    }
+}
+
+// A private-message marker and its tag inside one received block are found
+// wherever the slices cut the block.
+TEST_F(SlicedWindowTest, MessageScanSeesEachBlockWhole) {
+    struct Case {
+        int16_t emulation;
+        std::string marker;
+        size_t at;  // where the marker starts in a 4000-byte block
+    };
+    const Case cases[] = {
+        {0, "\x1e\x0b", 510}, {0, "\x1e\x0b", 511}, {0, "\x1e\x0b", 1023}, {0, "\x1e\x0b", 100},
+        {1, "\x1b[24;1H", 508}, {1, "\x1b[24;1H", 1022}, {1, "\x1b[24;1H", 2000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.emulation) + " at " + std::to_string(c.at));
+        TTY& w = Open(c.emulation);
+        w.g.frontMode = 2;
+        int raised = 0;
+        w.notify.bringToFront = [&] { ++raised; };
+        std::string block(4000, 'a');
+        block.replace(c.at, c.marker.size() + 4, c.marker + "Prem");
+        w.conn.DataArrival(block);
+        for (int i = 0; i < 100000 && w.conn.DecoderQueued(); ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(raised, 1);
+        tty_.reset();
+    }
+}
+
+// The memo and the picture take the page the received blocks left, never a
+// page half drawn from a block still queued.
+TEST_F(SlicedWindowTest, CapturesFinishTheQueueFirst) {
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "picture" : "memo");
+        TTY& w = Open();
+        const std::string first = "\f" + std::string(960, 'O'), next = "\f" + std::string(959, 'N') + "Z";
+        w.conn.DataArrival(first);
+        for (int i = 0; i < 100000 && w.conn.DecoderQueued(); ++i) QCoreApplication::processEvents();
+        w.conn.DataArrival(next);
+        ASSERT_TRUE(w.conn.DecoderQueued());
+        w.keys.KeyDown(vk::Alt, 0);
+        w.keys.KeyDown(picture ? 'F' : 'M', 5);
+        EXPECT_FALSE(w.conn.DecoderQueued());
+        const std::string page = Page();
+        EXPECT_EQ(page, std::string(959, 'N') + "Z");
+        if (picture) {
+            const QStringList saved = QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.png"});
+            ASSERT_EQ(saved.size(), 1);
+            const QImage back(QString::fromStdString(Dir()) + "/" + saved[0]);
+            EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), w.PagePicture().convertToFormat(QImage::Format_RGB32));
+            QFile::remove(QString::fromStdString(Dir()) + "/" + saved[0]);
+        } else {
+            QFile memo(QString::fromStdString(Dir() + "/zuduze.mem"));
+            ASSERT_TRUE(memo.open(QIODevice::ReadOnly));
+            const std::string record = memo.readAll().toStdString();
+            EXPECT_NE(record.find(std::string(40, 'N') + "\r"), std::string::npos);
+            EXPECT_EQ(record.find(std::string(40, 'O')), std::string::npos) << "no row of the old page";
+            memo.remove();
+        }
+        tty_.reset();
+    }
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ TEST(Form11Pages, TextsTitlesAndAlignment) {
           "ALT SHIFT M  memorizza lo schermo\r\rALT R  mostra/nasconde testo nascosto (Prestel e VT100)\r"
           "ALT SHIFT F  salva la pagina come immagine\rALT G  attiva/disattiva registrazione\r\r"
           "F11 o ALT INVIO  schermo intero\rSHIFT PAG SU/GIU'  storico VT100 (anche la rotella)\r",
+          "BARRA IN ALTO\r\rALT C  collega\rALT D  scollega\rALT S  interrompe il collegamento in corso\r\r"
+          "ALT O  opzioni\rALT A  avviso\rALT I  riduce a icona\r",
+          "ALT /  questo aiuto\rALT E  esce dal programma\r\r"
+          "PAG SU / PAG GI\xD9  pagina precedente / seguente\rquando si rivede un file\r",
           "MOUSE E APPUNTI\r\rtrascinare  seleziona il testo, ALT+trascinare un rettangolo\r"
           "doppio clic  una parola, triplo clic una riga\r"
           "CTRL SHIFT C, CTRL INS  copia la selezione (senza: la pagina)\r"
@@ -123,8 +127,12 @@ TEST_F(Form11Test, PageButtonSequences) {
          {{-1, 0, true, "&>>", false},
           {0, 1, true, "&>>", true},
           {0, 2, true, "&>>", true},
-          {0, 3, true, "&<<", false},
-          {0, 2, true, "&>>", true},
+          {0, 3, true, "&>>", true},
+          {0, 4, true, "&>>", true},
+          {0, 5, true, "&<<", false},
+          {0, 4, true, "&>>", true},
+          {1, 3, true, "&>>", true},
+          {1, 2, true, "&>>", true},
           {1, 1, true, "&>>", true},
           {1, 0, true, "&>>", false},
           {0, 1, true, "&>>", true}}},

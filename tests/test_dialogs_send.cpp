@@ -172,8 +172,8 @@ TEST_F(Form14Test, ControlCharactersAndTheZeroByte) {
         std::string file;
         std::string sent;
     } cases[] = {
-        {"tab and LF dropped, ESC kept without a position", "A\x1b" "BC\tD\n\r", "A\x1b" "BCD" + Blanks(35) + "\r"},
-        {"high bytes pass", "\xE8\xFF\x80", "\xE8\xFF\x80\r"},
+        {"tab and the LF of CR LF dropped, ESC kept without a position", "A\x1b" "BC\tD\r\n", "A\x1b" "BCD" + Blanks(35) + "\r"},
+        {"high bytes pass when the file is not UTF-8", "\xE8\xFF\x80", "\xE8\xFF\x80\r"},
         {"a zero byte ends the data", std::string("AB\0CD\rEF", 8), "AB\r"},
         {"CR on the last position needs no blank", std::string(39, 'x') + "\rY", std::string(39, 'x') + "Y\r"},
         {"bytes below the blank", std::string("\x01\x02Z\x1f", 4), "Z\r"},
@@ -185,6 +185,44 @@ TEST_F(Form14Test, ControlCharactersAndTheZeroByte) {
         board.Attach(f);
         Send(f, File("c.txt", c.file));
         EXPECT_EQ(board.received, (std::vector<std::string>{c.sent})) << c.name;
+    }
+}
+
+// Line ends of every system, and UTF-8 text in the program's byte set.
+TEST_F(Form14Test, LinuxTextFilesArriveAsTheyRead) {
+    const std::string line = "AB" + Blanks(37);  // a line of two letters, filled to the next
+    const std::string across = std::string(511, 'x') + "\r\nY";  // CR LF cut by the 512-byte read
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string sent;
+    } cases[] = {
+        {"LF", "AB\nAB\nC", line + line + "C\r"},
+        {"CR LF", "AB\r\nAB\r\nC", line + line + "C\r"},
+        {"CR", "AB\rAB\rC", line + line + "C\r"},
+        {"LF after LF: an empty line", "AB\n\nC", line + Blanks(39) + "C\r"},
+        {"LF then CR: two line ends", "AB\n\rC", line + Blanks(39) + "C\r"},
+        {"CR LF across two reads", across, std::string(511, 'x') + Blanks(8) + "Y\r"},
+        {"UTF-8 letters", "citt\xC3\xA0 \xE2\x82\xAC" "5", "citt\xE0 \x80" "5\r"},
+        {"UTF-8 with a BOM", "\xEF\xBB\xBFper\xC3\xB2", "per\xF2\r"},
+        {"characters the byte set lacks", "a\xC4\x81" "b\xF0\x9F\x98\x80" "c", "a?b?c\r"},
+        {"UTF-8 cut by the 512-byte read", std::string(511, 'x') + "\xC3\xA8", std::string(511, 'x') + "\xE8\r"},
+        {"not UTF-8: sent as it is", "caff\xE8 \xC3\xA8", "caff\xE8 \xC3\xA8\r"},
+        {"UTF-8 cut off at the end: as it is", "\xC3\xA8\xC3", "\xC3\xA8\xC3\r"},
+        {"an overlong form: as it is", "\xC0\xAF", "\xC0\xAF\r"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTY& w = Connected();
+        Form14 f(w);
+        ResetBoard(w);
+        board.Attach(f);
+        Send(f, File("t.txt", c.file));
+        std::string sent;
+        for (const std::string& b : board.received) sent += b;
+        // Lines longer than a block go in more than one write; the blanks matter, not the cuts.
+        for (size_t p; (p = sent.find("_\r")) != std::string::npos;) sent.erase(p, 2);
+        EXPECT_EQ(sent, c.sent);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QGroupBox>
+#include <QRadioButton>
+#include <QCheckBox>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -129,9 +131,47 @@ inline std::string CutCaption(const QWidget* w) {
         opt.textAlignment = g->alignment();
         const QRect r = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
         if (!g->title().isEmpty() && !g->rect().contains(r)) return name(g->title()) + "title outside the frame";
+        // Drawn at the screen's pixels, as a style sheet places it: the title ends
+        // inside the frame's right border.
+        if (!g->title().isEmpty()) {
+            auto* box = const_cast<QGroupBox*>(g);
+            const double dpr = box->devicePixelRatioF();
+            auto grab = [box, dpr] {
+                QImage image((QSizeF(box->size()) * dpr).toSize(), QImage::Format_RGB32);
+                image.setDevicePixelRatio(dpr);
+                image.fill(Qt::magenta);
+                box->render(&image, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+                return image;
+            };
+            const QString title = box->title();
+            const QImage with = grab();
+            box->setTitle(QString());
+            const QImage without = grab();
+            box->setTitle(title);
+            const int border = static_cast<int>(std::ceil(dpr));
+            // The title's own ink: what differs from the untitled frame and is not the background.
+            const QRgb back = with.pixel(with.width() / 2, with.height() - 2 * border - 2);
+            int right = -1;
+            for (int y = 0; y < with.height(); ++y)
+                for (int x = 0; x < with.width(); ++x)
+                    if (with.pixel(x, y) != without.pixel(x, y) && with.pixel(x, y) != back) right = std::max(right, x);
+            // It ends a pixel short of the frame's right border at least.
+            if (right >= with.width() - 2 * border) return name(title) + "title touches the frame's right edge";
+        }
         return {};
     }
     if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        // An option's or check box's indicator shows whole, with a pixel to spare at any scale.
+        const bool option = qobject_cast<const QRadioButton*>(b) != nullptr;
+        if (option || qobject_cast<const QCheckBox*>(b)) {
+            QStyleOptionButton o;
+            o.initFrom(b);
+            const QRect ind = b->style()->subElementRect(
+                option ? QStyle::SE_RadioButtonIndicator : QStyle::SE_CheckBoxIndicator, &o, b);
+            if (ind.top() < 1 || ind.bottom() > b->height() - 2)
+                return name(b->text()) + "indicator of " + std::to_string(ind.height()) + " px in " +
+                       std::to_string(b->height()) + " px";
+        }
         if (b->text().isEmpty()) return {};
         // Measured on the pixels, apart from how the product sizes it: the ink the
         // control draws for its caption must be as wide and high as the text alone.

@@ -38,7 +38,8 @@ int Differing(const QImage& a, const QImage& b, int tolerance) {
     return n;
 }
 
-const std::string kSample = "Ag@#%Wj\xC1\xD5\xEA\xFF\x81\x95\xBF";
+// Text only: the mosaics are rectangles on logical pixels, shown below.
+const std::string kSample = "Ag@#%Wj&$?";
 
 TEST(DenseScreen, GlyphsAreRenderedAtDevicePixels) {
     if (TerminalFamily().isEmpty()) GTEST_SKIP() << "terminal font not loadable";
@@ -74,7 +75,7 @@ TEST(DenseScreen, GlyphsAreRenderedAtDevicePixels) {
 TEST(DenseScreen, ContiguousMosaicsHaveNoSeam) {
     if (TerminalFamily().isEmpty()) GTEST_SKIP() << "terminal font not loadable";
     const QSize cells[] = {{7, 13}, {9, 16}, {10, 19}, {13, 23}, {21, 38}};
-    for (int scale : {2, 3}) {
+    for (int scale : {1, 2, 3}) {
         for (QSize cell : cells) {
             ImageDc dc;
             Prepare(dc, scale, cell.width(), cell.height(), 40, 2);
@@ -88,6 +89,44 @@ TEST(DenseScreen, ContiguousMosaicsHaveNoSeam) {
                         << "seam at " << x << "," << y << " cell " << cell.width() << "x" << cell.height() << " scale "
                         << scale;
         }
+    }
+}
+
+// Every mosaic in two colours only, with the same shape at every scale (the
+// scale-1 cell blown up), and the separated ones with their gap on the left and below.
+TEST(DenseScreen, MosaicsArePixelExactAtEveryScale) {
+    if (TerminalFamily().isEmpty()) GTEST_SKIP() << "terminal font not loadable";
+    const QSize cells[] = {{7, 13}, {8, 16}, {10, 19}, {13, 23}, {21, 38}};
+    std::string mosaics;
+    for (int b = 0x80; b <= 0xFF; ++b) mosaics += static_cast<char>(b);
+    const int n = static_cast<int>(mosaics.size());
+    for (QSize cell : cells) {
+        ImageDc one;
+        Prepare(one, 1, cell.width(), cell.height(), n, 1);
+        one.TextOut(0, 0, mosaics.data(), n);
+        const QImage base = std::as_const(one).Image().convertToFormat(QImage::Format_RGB32);
+        for (int scale : {1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << "cell " << cell.width() << "x" << cell.height() << " scale " << scale);
+            ImageDc dc;
+            Prepare(dc, scale, cell.width(), cell.height(), n, 1);
+            dc.TextOut(0, 0, mosaics.data(), n);
+            QImage img = std::as_const(dc).Image().convertToFormat(QImage::Format_RGB32);
+            img.setDevicePixelRatio(1);
+            int blended = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x) {
+                    const QRgb p = img.pixel(x, y) & 0xFFFFFF;
+                    blended += p != 0xFFFFFF && p != 0x000080;
+                }
+            EXPECT_EQ(blended, 0) << "pixels of neither colour";
+            EXPECT_EQ(img, base.scaled(img.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        }
+        // The full separated cell (0xBF): its left column and bottom row are background.
+        const int x0 = 0x3F * cell.width();
+        for (int y = 0; y < cell.height(); ++y) EXPECT_EQ(base.pixel(x0, y) & 0xFFFFFF, 0x000080u) << "left gap";
+        for (int x = 0; x < cell.width(); ++x)
+            EXPECT_EQ(base.pixel(x0 + x, cell.height() - 1) & 0xFFFFFF, 0x000080u) << "bottom gap";
+        EXPECT_EQ(base.pixel(x0 + cell.width() - 1, 0) & 0xFFFFFF, 0xFFFFFFu) << "the sixel reaches the top right";
     }
 }
 

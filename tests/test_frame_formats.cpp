@@ -50,7 +50,7 @@ RenderResult Render(const std::string& file, int frame = 1) {
     RenderRequest r;
     r.file = file;
     r.frame = frame;
-    r.size = 10;
+    r.size = 10.5;  // a size glyphs can take at 96 dpi
     r.fontDir = kFontDir;
     r.background = 0;
     return RenderFrame(r);

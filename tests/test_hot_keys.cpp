@@ -100,9 +100,11 @@ TEST(HotKeyTable, ReadmeListsEveryHotKeyAndNoOther) {
     std::set<std::string> table;
     for (const HotKey& row : HotKeys()) table.insert(HotKeyName(row));
     for (const std::string& name : table) EXPECT_TRUE(readme.count(name)) << "the README lacks " << name;
-    for (const std::string& name : readme)
-        if (name.rfind("Alt+", 0) == 0 || name.rfind("Ctrl+", 0) == 0)
+    for (const std::string& name : readme) {
+        if (name.rfind("Alt+", 0) == 0 || name.rfind("Ctrl+", 0) == 0) {
             EXPECT_TRUE(table.count(name)) << "the README lists " << name << ", the table does not";
+        }
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "cept/cept.h"
 #include "app/keymap.h"
 #include "app/render.h"
+#include "net/recorder.h"
 #include "store/capture.h"
 #include "store/edittf_link.h"
 #include "store/page_picture.h"
@@ -173,12 +174,18 @@ TEST_F(PageToolsTest, PictureIsTheTerminalAreaAtItsCellSize) {
 
 TEST_F(PageToolsTest, PictureHotKeySavesBesideTheMemoWithoutOverwriting) {
     TTY& w = StartReplay(kConcealPage);
+    const QImage flashShown = w.PagePicture();
+    // Taken in the phase that hides "Flash": the picture still shows it.
+    w.Timer1.Tick();
+    w.Timer1.Tick();
+    ASSERT_NE(Difference(w.PagePicture(), flashShown), "");
     Alt('F', 5);
-    EXPECT_EQ(Status(), kPictureSavedStatus);
     const QStringList saved = QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.png"});
     ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(Status(), std::string(kPictureSavedStatus) + ": " + saved[0].toStdString());
     QImage back(QString::fromStdString(Dir()) + "/" + saved[0]);
-    EXPECT_EQ(Difference(back, w.PagePicture()), "");
+    EXPECT_EQ(Difference(back, flashShown), "");
+    EXPECT_EQ(Difference(back, w.PagePicture()), "") << "the window shows what was saved";
     Alt('F');  // without Shift: not a hot key
     EXPECT_EQ(QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.png"}).size(), 1);
 
@@ -224,6 +231,8 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
          "FRAME ONE", "Pagina 1 di 3"},
         {"typing, INVIO, a cursor key", [&] { w.keys.KeyPress('x'); w.keys.SoftKeyClick(7); w.keys.KeyDown(vk::Down, 0); },
          "FRAME ONE", "Pagina 1 di 3"},
+        {"a message", [&] { Alt('V'); }, "FRAME ONE", nullptr},
+        {"a repaint", [&] { w.Repaint(); }, "FRAME ONE", "Pagina 1 di 3"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.what);
@@ -232,8 +241,14 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
         const std::string page = Page();
         EXPECT_EQ(page.substr(0, 40).find_last_not_of(' ') + 1, std::string(s.frame).size());
         EXPECT_EQ(page.rfind(s.frame, 0), 0u) << page.substr(0, 40);
-        EXPECT_EQ(Status(), s.status);
+        if (s.status) {
+            EXPECT_EQ(Status(), s.status);
+        }
+        // The message's time is up: the page indicator stays.
+        w.Timer8.Tick();
+        EXPECT_EQ(Status(), ReplayStatus(w.replay.Index(), 3));
     }
+    EXPECT_FALSE(w.topBar.Command2->isEnabled()) << "Conn is greyed off line";
     EXPECT_EQ(sent, 0);
     EXPECT_TRUE(w.conn.sendBuffer.empty());
     Alt('C');
@@ -254,6 +269,51 @@ TEST_F(PageToolsTest, ReplayOfAVt100CaptureSwitchesTheWindow) {
     w.keys.KeyDown(vk::PageDown, 0);
     EXPECT_EQ(Page().rfind("SECOND", 0), 0u);
     EXPECT_EQ(Status(), "Pagina 2 di 2");
+    w.Timer8.Tick();
+    EXPECT_EQ(Status(), "Pagina 2 di 2");
+}
+
+// While recording, or after its write failed, the plain status line says so,
+// and a message gives way to it when its time is up.
+TEST_F(PageToolsTest, StatusLineRestsOnRecordingAndItsFailure) {
+    TTY& w = Make();
+    w.Load(false);
+    Recorder& rec = w.conn.recorder;
+    const QString cap = QString::fromStdString(Dir() + "/zuduze.cap");
+    const auto failed = [&] { return std::string(kRecordingFailedStatus) + " (" + rec.failure + ")"; };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        std::function<std::string()> now, atRest;  // now: null for any message
+    } steps[] = {
+        {"on", [&] { Alt('G'); }, [] { return kRecordingOnStatus; }, [] { return kRecordingOnStatus; }},
+        {"a message", [&] { Alt('V'); }, nullptr, [] { return kRecordingOnStatus; }},
+        {"off", [&] { Alt('G'); }, [] { return kRecordingOffStatus; }, [] { return ""; }},
+        {"on, the file's place taken by a folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkdir(cap));
+             Alt('G');
+             rec.Received("pagina", Emulation::Prestel);
+             rec.Flush();
+         },
+         failed, failed},
+        {"a message after the failure", [&] { Alt('V'); }, nullptr, failed},
+        {"on again", [&] {
+             QDir().rmdir(cap);
+             Alt('G');
+         },
+         [] { return kRecordingOnStatus; }, [] { return kRecordingOnStatus; }},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        if (s.now) {
+            EXPECT_EQ(Status(), s.now());
+        }
+        w.Timer8.Tick();
+        EXPECT_EQ(Status(), s.atRest());
+    }
+    EXPECT_FALSE(rec.failure.empty()) << "the reason is named";
 }
 
 TEST_F(PageToolsTest, ReplayShowsEachFrameInTheEmulationItWasReceivedIn) {
@@ -325,7 +385,7 @@ TEST_F(PageToolsTest, RenderTakesTheSavedScreenColoursElseBlack) {
         f.write("\fplain");
     }
     auto corner = [&](const std::string& config, int background) {
-        RenderRequest r = Request(frame, 1, 10, false, Dir(), background);
+        RenderRequest r = Request(frame, 1, 10.5f, false, Dir(), background);
         r.configPath = config;
         const RenderResult out = RenderFrame(r);
         EXPECT_EQ(out.status, 0) << out.message;
@@ -430,41 +490,56 @@ TEST(RenderCommand, LinkAndTtiOfAFrameOrOfALinkGiven) {
     run({"--render", vt, "--link"}, 2);  // no Prestel page to give
 }
 
+// Every refusal is one line of the program's own, before any window opens;
+// Qt has nothing to add, not even without a runtime folder.
 TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
     const QString program = QCoreApplication::applicationDirPath() + "/../zuduze";
     if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built";
     QTemporaryDir dir;
-    const QString frame = dir.path() + "/frames.cept", out = dir.path() + "/out.png";
-    {
-        QFile f(frame);
+    const QString frame = dir.path() + "/frames.cept", single = dir.path() + "/one.cept", out = dir.path() + "/out.png";
+    for (const auto& [path, bytes] : {std::pair{frame, "\fONE\fTWO"}, std::pair{single, "\fONE"}}) {
+        QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\fONE\fTWO");
+        f.write(bytes);
     }
     struct Case {
         QStringList args;
         int status;
+        float size;        // points, when status is 0
+        const char* says;  // part of the line, when it fails
     } cases[] = {
         // The background given, so a configuration beside the program cannot change the picture.
-        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10", "--background", "black"}, 0},
-        {{"--render", frame}, 2},
-        {{"--render", frame, "--png", out, "--frame", "3"}, 2},
-        {{"--render", frame, "--png", out, "--frame", "0"}, 2},
-        {{"--render", frame, "--png", out, "--size", "big"}, 2},
-        {{"--render", frame, "--png", out, "--bogus"}, 2},
-        {{"--render", dir.path() + "/missing.cept", "--png", out}, 1},
-        {{"--render", frame, "--png", dir.path() + "/no/such/folder.png"}, 1},
-        {{"--replay", dir.path() + "/missing.cept"}, 1},
-        {{"--render", frame, "--tti", dir.path() + "/no/such/folder.tti"}, 1},
-        {{"--render", "https://edit.tf/#0:QUJD$$", "--png", out}, 2},
-        {{"--render", frame, "--png", out, "--background", "pink"}, 2},
-        {{"--render", "/dev/zero", "--png", out}, 2},
+        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10.5", "--background", "black"}, 0, 10.5f, ""},
+        {{"--render", frame, "--tti", dir.path() + "/no/such/folder.tti"}, 1, 0, ""},
+        {{"--render", "https://edit.tf/#0:QUJD$$", "--png", out}, 2, 0, ""},
+        {{"--render", frame, "--png", out, "--background", "pink"}, 2, 0, ""},
+        {{"--render", "/dev/zero", "--png", out}, 2, 0, ""},
+        // Glyphs come in whole pixels (14 and 15 at the offscreen 96 dpi): between them is refused.
+        {{"--render", frame, "--png", out, "--size", "10.6"}, 2, 0, "--size 10.6: dimensione non disponibile, le piu' vicine sono 10.5 e 11.25"},
+        {{"--render", frame}, 2, 0, "--render vuole --png"},
+        {{"--render", frame, "--png", out, "--frame", "3"}, 2, 0, "pagina 3 inesistente (2 pagine)"},
+        {{"--render", single, "--png", out, "--frame", "2"}, 2, 0, "pagina 2 inesistente (1 pagina)"},
+        {{"--render", frame, "--png", out, "--frame", "0"}, 2, 0, "--frame"},
+        {{"--render", frame, "--png", out, "--size", "big"}, 2, 0, "--size"},
+        {{"--render", frame, "--png", out, "--bogus"}, 2, 0, "opzione sconosciuta: --bogus"},
+        {{"--bogus"}, 2, 0, "opzione sconosciuta: --bogus"},
+        {{"--frame", "2"}, 2, 0, "--frame va con --render"},
+        {{"--size=14"}, 2, 0, "--size va con --render"},
+        {{"--reveal"}, 2, 0, "--reveal va con --render"},
+        {{"--vt100"}, 2, 0, "--vt100 va con --render o con --replay"},
+        {{"--render", dir.path() + "/missing.cept", "--png", out}, 1, 0, "impossibile leggere"},
+        {{"--render", dir.path(), "--png", out}, 1, 0, "e' una cartella"},
+        {{"--render", frame, "--png", dir.path() + "/no/such/folder.png"}, 1, 0, "impossibile scrivere"},
+        {{"--replay", dir.path() + "/missing.cept"}, 1, 0, "impossibile leggere"},
+        {{"--replay", dir.path()}, 1, 0, "e' una cartella"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         QFile::remove(out);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_RUNTIME_DIR", dir.path());
+        env.remove("XDG_RUNTIME_DIR");  // as under runuser
+        env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
         p.start(program, c.args);
         ASSERT_TRUE(p.waitForFinished(20000));
@@ -475,12 +550,15 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
             const QImage png(out);
             EXPECT_FALSE(png.isNull());
             const RenderResult here =
-                RenderFrame(Request(frame.toStdString(), 2, 10, false, QCoreApplication::applicationDirPath().toStdString(), 0));
-            EXPECT_EQ(Difference(png, here.image), "") << "frame 2 at 10 points";
+                RenderFrame(Request(frame.toStdString(), 2, c.size, false, QCoreApplication::applicationDirPath().toStdString(), 0));
+            EXPECT_EQ(Difference(png, here.image), "") << "frame 2 at 10.5 points";
         } else {
+            EXPECT_TRUE(err.startsWith("zuduze: ")) << err.toStdString();
+            EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
             EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
             EXPECT_FALSE(QFileInfo::exists(out));
         }
+        EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
 }
 

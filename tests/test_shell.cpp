@@ -14,8 +14,10 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <csignal>
 
 #include "app/command_line.h"
+#include "app/term_signals.h"
 #include "dialogs/form13.h"
 #include "dialogs/form2.h"
 #include "dialogs/form6.h"
@@ -213,6 +215,38 @@ TEST_F(ShellTest, ExitThroughForm2AndTheCloseDuringALookup) {
     w.show();
     w.close();
     EXPECT_TRUE(dialogsSeen.empty());
+}
+
+// A signal closes as the system's close does; refused once ("&Annulla" during
+// a lookup), the next signal, during a lookup, idle or connected, still closes.
+TEST_F(ShellTest, TermSignalsCloseAgainAfterARefusedClose) {
+    struct Case {
+        const char* what;
+        int signal;
+        int16_t stprg;
+    } cases[] = {
+        {"SIGTERM, idle", SIGTERM, stprg::kIdle},
+        {"SIGHUP, connected", SIGHUP, stprg::kOpen},
+        {"SIGTERM, a lookup again", SIGTERM, stprg::kLookup},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTY& w = Make();
+        w.Load(false);
+        const TermSignals term(w);
+        exitCode = -1;
+        dialogsSeen.clear();
+        w.g.STprg = stprg::kLookup;
+        answer = [](QDialog& d) { static_cast<Form9&>(d).Command1->click(); };  // "&Annulla"
+        std::raise(SIGTERM);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialogsSeen.empty(); }, 3000));
+        EXPECT_EQ(exitCode, -1);
+        w.g.STprg = c.stprg;
+        answer = [](QDialog& d) { static_cast<Form9&>(d).Command2->click(); };  // "&Termina "
+        std::raise(c.signal);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return exitCode == 0; }, 3000));
+        tty_.reset();
+    }
 }
 
 TEST_F(ShellTest, CenterOverMainClampsToTheScreen) {

@@ -333,7 +333,7 @@ TEST_F(VtScreen, ScrollRepaintsTheWholeScreenOncePerBlock) {
 // Streams of everything the decoder knows, with the odd broken sequence and 8-bit byte.
 std::string RandomStream(std::mt19937& rng, int pieces) {
     static const char* const kSgr[] = {"0", "1", "4", "5", "7", "8", "", "1;4", "7;1", "31", "0;7", "4;5", "8;0"};
-    static const char* const kOther[] = {"\x1b[?25h", "\x1b" "7", "\x1b[1;2;3;4;5;6;7;8;9", "\x1b[2J", "\a", "\t", "\b",
+    static const char* const kOther[] = {"\x1b[?25h", ("\x1b" "7"), "\x1b[1;2;3;4;5;6;7;8;9", "\x1b[2J", "\a", "\t", "\b",
                                         "\f", "\v", "\r", "\n", "\r\n", "\xc1\xe2\x9b[H", "\x01\x1f", "\x1b[K"};
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     std::string s;

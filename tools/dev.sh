@@ -24,15 +24,17 @@ install_missing() {
     DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q $missing
 }
 
+# build [ON|OFF]: warnings as errors (ZUDUZE_WERROR) in the test builds only,
+# so that a new compiler's warning cannot keep "run" from starting the program.
 build() {
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUDUZE_WERROR="${1:-OFF}" >/dev/null
     cmake --build build -j "$(nproc)"
 }
 
 # The same suite again under AddressSanitizer, LeakSanitizer and UBSan, in a
 # tree of its own; run after the plain one so the two never share the CPU.
 sanitized_test() {
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUDUZE_SANITIZE=ON >/dev/null
+    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUDUZE_SANITIZE=ON -DZUDUZE_WERROR=ON >/dev/null
     cmake --build build-asan -j "$(nproc)"
     ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
     UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
@@ -96,7 +98,7 @@ start_board() {
 case "${1:-}" in
     test)
         install_missing
-        build
+        build ON
         QT_QPA_PLATFORM=offscreen ctest --test-dir build --output-on-failure -j "$(nproc)"
         sanitized_test
         ;;

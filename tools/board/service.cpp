@@ -9,7 +9,7 @@ namespace board {
 
 namespace {
 
-constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240;
+constexpr unsigned char IAC = 255, DONT = 254, DO = 253, WILL = 251, SB = 250, SE = 240;
 constexpr unsigned char ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
 constexpr qint64 kMaxBacklog = 1024 * 1024;
 
