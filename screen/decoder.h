@@ -35,6 +35,9 @@ public:
     virtual bool HasConcealment() const = 0;
     virtual void SetReveal(bool on) = 0;
     virtual bool Reveal() const = 0;
+    // Double-height rows drawn twice as tall over the row below; false when the emulation has none.
+    virtual void SetDoubleHeight(bool on) { (void)on; }
+    virtual bool DoubleHeight() const { return false; }
 };
 
 }  // namespace zuduze
