@@ -192,6 +192,9 @@ void TTY::InitProgram() {
     ProbeFontSizes(*this);
     const StoreResult cfg = ReadConfigFile(g, config, files_.Path(".cfg"), [this] { ShowModal(GetForm12()); });
     if (!cfg.ok) ShowMessage(cfg.message);
+    const StoreResult more = settings.Read(files_.Path(".settings"));
+    if (!more.ok) ShowMessage(more.message);
+    DecoderFor(Emulation::Prestel).SetDoubleHeight(settings.GetInt(kDoubleHeightKey, 0) == 1);
     // The directory's bad lines are said once, here; the window lists them again.
     const BoardsLoad boards = LoadBoards(files_.Path(".boards"));
     boards_ = boards.dir;

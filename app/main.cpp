@@ -74,6 +74,7 @@ int main(int argc, char** argv) {
         cl = readArgs();
         const ProgramFiles files = LocateProgramFiles(QCoreApplication::applicationFilePath().toStdString());
         RenderRequest request{cl.render, cl.frame, cl.size, cl.vt100, cl.reveal, files.FontDir()};
+        request.doubleHeight = cl.doubleHeight;
         const RenderResult r = RenderFrameToPng(request, cl.png);
         if (r.status != 0) std::fprintf(stderr, "zuduze: %s\n", r.message.c_str());
         return r.status;

@@ -16,6 +16,17 @@ void TTY::ToggleReveal() {
     if (ActiveDecoder().HasConcealment()) Invalidate();
 }
 
+void TTY::ToggleDoubleHeight() {
+    const bool on = !DecoderFor(Emulation::Prestel).DoubleHeight();
+    DecoderFor(Emulation::Prestel).SetDoubleHeight(on);
+    notify.ShowStatus(on ? kDoubleHeightOnStatus : kDoubleHeightOffStatus);
+    settings.SetInt(kDoubleHeightKey, on ? 1 : 0);
+    // Kept at once: the choice outlives a run that ends without Exit.
+    const StoreResult saved = settings.Save();
+    if (!saved.ok) ShowMessage(saved.message);
+    if (ActiveDecoder().Kind() == Emulation::Prestel) Invalidate();
+}
+
 QImage TTY::PagePicture() const {
     const QImage& screen = dc_.Image();
     const double ratio = screen.devicePixelRatio();

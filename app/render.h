@@ -14,6 +14,7 @@ struct RenderRequest {
     bool vt100 = false;
     bool reveal = false;
     std::string fontDir;  // where TAV_CEPT.TTF lies when the face is not installed
+    bool doubleHeight = false;  // double-height rows drawn over two rows
 };
 
 struct RenderResult {

@@ -15,7 +15,7 @@ using mods::kAltAny;
 using mods::kShift;
 
 // In the order of the help page; the keys it leaves out come last.
-constexpr std::array<HotKey, 23> kHotKeys = {{
+constexpr std::array<HotKey, 24> kHotKeys = {{
     {'1', kAltAny, Prestel, "ALT 1  prestel", 1, 1},
     {'2', kAltAny, Vt100, "ALT 2  VT100", 1, 1},
     {vk::Add, kAltAny, LargestSize, "ALT +  (tastierino) massime dimensioni", 1, 2},
@@ -29,6 +29,7 @@ constexpr std::array<HotKey, 23> kHotKeys = {{
     {'R', kAltAny, Reveal, "ALT R  mostra/nasconde testo nascosto (Prestel e VT100)", 2, 2},
     {'F', kAlt | kShift, SavePicture, "ALT SHIFT F  salva la pagina come immagine", 2, 2},
     {'G', kAltAny, Record, "ALT G  attiva/disattiva registrazione", 2, 2},
+    {'H', kAltAny, DoubleHeight, "ALT H  attiva/disattiva doppia altezza (Prestel)", 2, 2},
     {vk::Home, kAltAny, DebugWindow},
     {vk::Oem2, kAltAny, Help},
     {'A', kAltAny, Notice},
