@@ -114,6 +114,42 @@ TEST_F(PageToolsTest, RevealChangesOnlyTheConcealedCellsAndNothingStored) {
     EXPECT_EQ(Difference(w.PagePicture(), hidden), "");
 }
 
+// Row 2 double height from its start; row 3 has text of its own.
+const std::string kTallPage = std::string("\f") + "Prima\r\n\x1bMTitolo\r\nsotto\r\nQuarta";
+
+TEST_F(PageToolsTest, DoubleHeightDrawnOnAskAndRememberedOutsideTheCfg) {
+    const auto readAll = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
+    };
+    TTY& w = StartReplay(kTallPage);
+    const QImage flat = w.PagePicture();
+    const std::string model = w.cept.PageText(1);
+    const std::string cfg = readAll(Dir() + "/zuduze.cfg");
+
+    Alt('H');
+    EXPECT_EQ(Status(), "Doppia altezza attiva");
+    const QImage tall = w.PagePicture();
+    ASSERT_EQ(tall.size(), flat.size());
+    const int ch = w.g.cellHeight;
+    const auto rows = [&](const QImage& p, int first, int n) { return p.copy(0, (first - 1) * ch, p.width(), n * ch); };
+    // Only the pair changes: the title over both rows, "sotto" gone.
+    EXPECT_EQ(Difference(rows(tall, 1, 1), rows(flat, 1, 1)), "");
+    EXPECT_EQ(Difference(rows(tall, 4, 21), rows(flat, 4, 21)), "");
+    EXPECT_NE(Difference(rows(tall, 2, 1), rows(flat, 2, 1)), "");
+    EXPECT_NE(Difference(rows(tall, 3, 1), rows(flat, 3, 1)), "");
+    EXPECT_EQ(w.cept.PageText(1), model);
+    EXPECT_NE(readAll(Dir() + "/zuduze.settings").find("prestel.double_height=1"), std::string::npos);
+    EXPECT_EQ(readAll(Dir() + "/zuduze.cfg"), cfg);
+
+    // The next run starts with it on; off again, the page is as designed.
+    TTY& again = StartReplay(kTallPage);
+    EXPECT_EQ(Difference(again.PagePicture(), tall), "");
+    Alt('H');
+    EXPECT_EQ(Status(), "Doppia altezza disattiva");
+    EXPECT_EQ(Difference(again.PagePicture(), flat), "");
+}
+
 TEST_F(PageToolsTest, RevealInVt100ShowsConcealedTextAndStoresNothing) {
     // Concealed after plain text and after inverse (where the text colour is the saved background).
     TTY& w = StartReplay("\x1b[2J\x1b[HOpen \x1b[8msecret\x1b[0m ok\r\n\x1b[7minv\x1b[8mhid\x1b[0m end", true);
@@ -247,18 +283,24 @@ TEST_F(PageToolsTest, RenderedFrameEqualsTheWindowsPicture) {
     struct Case {
         const char* file;
         bool reveal;
-    } cases[] = {{"qtm-nightmail.cept", false}, {"qtm-nightmail.cept", true}, {"b2-engtest.raw8.cept", false},
-                 {"casandro-index-de.crlf.cept", false}};
+        bool tall = false;  // Alt+H in the window, --double-height for the renderer
+    } cases[] = {{"qtm-nightmail.cept", false},          {"qtm-nightmail.cept", true},
+                 {"b2-engtest.raw8.cept", false},        {"casandro-index-de.crlf.cept", false},
+                 {"b2-engtest.raw8.cept", false, true}, {"edittf-doubleheight-test.cept", false, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.reveal ? " revealed" : ""));
+        SCOPED_TRACE(std::string(c.file) + (c.reveal ? " revealed" : "") + (c.tall ? " tall" : ""));
         const std::string path = (frames + "/" + c.file).toStdString();
         QFile f(QString::fromStdString(path));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         TTY& w = StartReplay(f.readAll().toStdString());
         if (c.reveal) Alt('R');
-        const RenderResult r = RenderFrame({path, 1, w.WindowFontSize(), false, c.reveal, Dir()});
+        if (c.tall) Alt('H');
+        RenderRequest request{path, 1, w.WindowFontSize(), false, c.reveal, Dir()};
+        request.doubleHeight = c.tall;
+        const RenderResult r = RenderFrame(request);
         ASSERT_EQ(r.status, 0) << r.message;
         EXPECT_EQ(Difference(r.image, w.PagePicture()), "");
+        if (c.tall) Alt('H');  // the setting outlives the window
         if (getenv("ZZ_DUMP")) { r.image.save("/tmp/zz_render.png"); w.PagePicture().save("/tmp/zz_window.png"); }
     }
 }
@@ -286,13 +328,15 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
     {
         QFile f(frame);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("\fONE\fTWO");
+        f.write("\fONE\f\x1bMTWO");
     }
     struct Case {
         QStringList args;
         int status;
+        bool tall = false;
     } cases[] = {
         {{"--render", frame, "--png", out, "--frame", "2", "--size", "10"}, 0},
+        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10", "--double-height"}, 0, true},
         {{"--render", frame}, 2},
         {{"--render", frame, "--png", out, "--frame", "3"}, 2},
         {{"--render", frame, "--png", out, "--frame", "0"}, 2},
@@ -317,9 +361,12 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
             EXPECT_TRUE(err.isEmpty()) << err.toStdString();
             const QImage png(out);
             EXPECT_FALSE(png.isNull());
-            const RenderResult here =
-                RenderFrame({frame.toStdString(), 2, 10, false, false, QCoreApplication::applicationDirPath().toStdString()});
-            EXPECT_EQ(Difference(png, here.image), "") << "frame 2 at 10 points";
+            RenderRequest request{frame.toStdString(), 2, 10, false, false,
+                                  QCoreApplication::applicationDirPath().toStdString()};
+            request.doubleHeight = c.tall;
+            EXPECT_EQ(Difference(png, RenderFrame(request).image), "") << "frame 2 at 10 points";
+            request.doubleHeight = !c.tall;
+            EXPECT_NE(Difference(png, RenderFrame(request).image), "") << "double height drawn as asked";
         } else {
             EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
             EXPECT_FALSE(QFileInfo::exists(out));
