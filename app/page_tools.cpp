@@ -1,5 +1,6 @@
-// Beyond the board's own features: revealing concealed text, the page
-// picture and recording what the board sends, for the window's hot keys.
+// Beyond the board's own features: revealing concealed text, double height
+// over two rows, the page picture and recording what the board sends, for
+// the window's hot keys.
 #include "app/inet.h"
 #include "screen/decoder.h"
 #include "store/page_picture.h"

@@ -1,6 +1,7 @@
 // Putting CEPT cells on the screen: glyph choice (text, mosaics, held
-// mosaics, conceal), the colour caches, the block cursor and flashing, and
-// the short path of the common displayable character beside its drawing.
+// mosaics, conceal), the colour caches, the block cursor and flashing, the
+// short path of the common displayable character beside its drawing, and
+// double-height pairs drawn over both rows when asked.
 #include "core/state.h"
 #include "cept/cept.h"
 

@@ -1,4 +1,4 @@
-// Reveal, the page picture and replay in the main window: what is drawn,
+// Reveal, double height, the page picture and replay in the main window: what is drawn,
 // what is stored, and stepping through the frames of a file off line.
 #include <QCoreApplication>
 #include <QDir>
