@@ -10,8 +10,9 @@ const char* Usage() {
            "       zuduze --board HOST[:PORT] [--service-mode] [--telnet]\n"
            "       zuduze --service NOME\n"
            "       zuduze --replay FILE [--vt100]\n"
-           "       zuduze --render FILE --png OUT.png [--frame N] [--size PUNTI] [--vt100] [--reveal]\n"
-           "                [--double-height]\n"
+           "       zuduze --render FILE [--png OUT.png] [--tti OUT.tti] [--link] [--frame N] [--size PUNTI]\n"
+           "              [--background black|grey] [--vt100] [--reveal]\n"
+           "              [--double-height]\n"
            "  --address-host HOST[:PORT]  server della pagina con l'indirizzo della BBS\n"
            "                              (predefinito 127.0.0.1:8080)\n"
            "  --board HOST[:PORT]         si collega direttamente alla BBS (porta 4736),\n"
@@ -21,9 +22,14 @@ const char* Usage() {
            "  --telnet                    il servizio parla telnet\n"
            "  --service NOME              si collega alla voce NOME della rubrica (ALT B)\n"
            "  --record                    registra cio' che invia la BBS (come ALT G)\n"
-           "  --replay FILE               rivede fuori linea una registrazione o un file di pagine\n"
-           "  --render FILE               salva una pagina del file come PNG, senza finestra\n"
+           "  --replay FILE               rivede fuori linea una registrazione, un file di pagine,\n"
+           "                              un file .tti o collegamenti edit.tf (al massimo 64 MB)\n"
+           "  --render FILE               salva una pagina del file come PNG, senza finestra;\n"
+           "                              FILE come per --replay, o un collegamento edit.tf\n"
            "  --png OUT.png               il file PNG da scrivere (con --render)\n"
+           "  --tti OUT.tti               la pagina Prestel come file .tti (con --render)\n"
+           "  --link                      scrive il collegamento edit.tf della pagina (con --render)\n"
+           "  --background black|grey     lo sfondo del PNG (predefinito quello configurato, o nero)\n"
            "  --frame N                   la pagina da salvare, dalla prima (1)\n"
            "  --size PUNTI                dimensione dei caratteri (12)\n"
            "  --vt100                     emulazione VT100 invece di Prestel\n"
@@ -123,6 +129,19 @@ CommandLine ParseCommandLine(const QStringList& args) {
             if (value(i, "--render", v)) cl.render = v.toLocal8Bit().toStdString();
         } else if (is(a, "--png")) {
             if (value(i, "--png", v)) cl.png = v.toLocal8Bit().toStdString();
+        } else if (is(a, "--tti")) {
+            if (value(i, "--tti", v)) cl.tti = v.toLocal8Bit().toStdString();
+        } else if (a == QLatin1String("--link")) {
+            cl.link = true;
+        } else if (is(a, "--background")) {
+            if (value(i, "--background", v)) {
+                if (v == QLatin1String("black"))
+                    cl.background = 0;
+                else if (v == QLatin1String("grey") || v == QLatin1String("gray"))
+                    cl.background = 7;
+                else
+                    fail("--background vuole black o grey: " + v.toStdString());
+            }
         } else if (is(a, "--frame")) {
             if (value(i, "--frame", v)) {
                 bool ok = false;
@@ -140,8 +159,12 @@ CommandLine ParseCommandLine(const QStringList& args) {
             fail("opzione sconosciuta: " + a.toStdString());
         }
     }
-    if (!cl.render.empty() && cl.png.empty()) fail("--render vuole --png OUT.png");
+    if (!cl.render.empty() && cl.png.empty() && cl.tti.empty() && !cl.link)
+        fail("--render vuole --png OUT.png, --tti OUT.tti o --link");
     if (cl.render.empty() && !cl.png.empty()) fail("--png va con --render");
+    if (cl.render.empty() && !cl.tti.empty()) fail("--tti va con --render");
+    if (cl.render.empty() && cl.link) fail("--link va con --render");
+    if (cl.render.empty() && cl.background >= 0) fail("--background va con --render");
     if (!cl.render.empty() && !cl.replay.empty()) fail("--render e --replay non vanno insieme");
     if ((cl.serviceMode || cl.telnet) && cl.boardHost.empty()) fail("--service-mode e --telnet vanno con --board");
     if (!cl.boardHost.empty() && !cl.service.empty()) fail("--board e --service non vanno insieme");

@@ -21,6 +21,9 @@ struct CommandLine {
     bool vt100 = false;        // --vt100: replay or render in VT100
     std::string render;        // --render FILE: one frame to a PNG, no window
     std::string png;           // --png OUT.png
+    std::string tti;           // --tti OUT.tti: the frame's Prestel page as a .tti file
+    bool link = false;         // --link: the frame's Prestel page as an edit.tf link on stdout
+    int background = -1;       // --background black|grey: 0 or 7; -1 the configuration's
     int frame = 1;             // --frame N, from 1
     float size = 12;           // --size POINTS
     bool reveal = false;       // --reveal: concealed text shown

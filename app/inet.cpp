@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/accessible_screen.h"
 #include "cept/cept.h"
 #include "core/cp1252.h"
 #include "dialogs/line_shape.h"
@@ -58,6 +59,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
       Timer8(1500, [this] { notify.OnTimer8(); }, this),
       files_(std::move(files)) {
     InitIconResources();
+    InstallAccessibility();
     vt.SetHistory(&vtHistory);
     setWindowTitle(QStringLiteral("T A V     v o r"));
     setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
@@ -123,6 +125,7 @@ void TTY::keyPressEvent(QKeyEvent* e) {
     const bool modifier = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta ||
                           k == Qt::Key_AltGr;
     if (!scrollKey && !modifier) BackToLive();
+    if (clip.KeyPress(e)) return;
     if (!keys.KeyEvent(e)) QWidget::keyPressEvent(e);
 }
 
@@ -135,6 +138,21 @@ void TTY::wheelEvent(QWheelEvent* e) {
     ScrollWheel(notches);
     e->accept();
 }
+
+void TTY::mousePressEvent(QMouseEvent* e) {
+    if (!clip.MousePress(e)) QWidget::mousePressEvent(e);
+}
+
+void TTY::mouseMoveEvent(QMouseEvent* e) {
+    if (!clip.MouseMove(e)) QWidget::mouseMoveEvent(e);
+}
+
+void TTY::mouseReleaseEvent(QMouseEvent* e) {
+    if (!clip.MouseRelease(e)) QWidget::mouseReleaseEvent(e);
+}
+
+// The press before it was counted already: the selection counts clicks itself.
+void TTY::mouseDoubleClickEvent(QMouseEvent* e) { e->accept(); }
 
 void TTY::keyReleaseEvent(QKeyEvent* e) {
     if (!keys.KeyEvent(e)) QWidget::keyReleaseEvent(e);
@@ -276,8 +294,10 @@ void TTY::ScheduleFlush() {
 
 void TTY::FlushNow() {
     flushQueued_ = false;
+    clip.BeforeFlush();
     dc_.Flush();
     lastFlush_.restart();
+    AccessibleFlushed(*this);
 }
 
 void TTY::Repaint() {
@@ -362,6 +382,7 @@ void TTY::showEvent(QShowEvent* e) {
 
 void TTY::moveEvent(QMoveEvent* e) {
     QWidget::moveEvent(e);
+    NoteNormalPlace();
     // The window manager moves the window when it frames it; then the frame is known.
     if (layoutState.frameAssumed) QTimer::singleShot(0, this, [this] { SettleFrame(); });
 }

@@ -15,10 +15,12 @@
 #include "core/beep_gate.h"
 #include "core/program_files.h"
 #include "core/state.h"
+#include "app/clipboard.h"
 #include "app/keyboard.h"
 #include "app/keyboard_host.h"
 #include "app/notifier_host.h"
 #include "app/notify.h"
+#include "app/paste.h"
 #include "app/replay.h"
 #include "app/soft_keys.h"
 #include "app/status_line.h"
@@ -151,6 +153,8 @@ public:
     SettingsFile settings;
     void RestorePlace();
     void KeepPlace();
+    // The window manager may resize before it reports maximised: a normal place counts once it settled.
+    void NoteNormalPlace();
     // Where the screen's image starts in the window (its margin shows the background).
     QPoint ScreenOrigin() const { return screenOrigin_; }
 
@@ -162,6 +166,9 @@ public:
     QImage PagePicture() const;
     // Alt+Shift+F: the page picture saved beside the memo file.
     void SavePagePicture() override;
+    // Alt+Shift+E: the Prestel page saved beside the memo file as .tti, its
+    // edit.tf link on the clipboard.
+    void ExportPage() override;
     // Alt+G and --record: what the board sends appended to the capture file.
     void ToggleRecording() override;
     // A data file beside the memo file, by extension (".cap").
@@ -183,6 +190,8 @@ public:
     Decoder& ActiveDecoder() override { return DecoderFor(g.emulation); }
     Connection conn{*this, g};  // IPPort1 and the board connection
     Keyboard keys{*this};       // key handlers, hot keys, soft-key clicks
+    Clipboard clip{*this};      // the mouse selection, the X selection and the copy
+    Paste paste{*this};         // pasting into the line
     Notifier notify{*this};     // status messages, the blinking icon, raising on messages
     Replay replay{*this};       // stepping through a capture off line
 
@@ -213,6 +222,10 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
     void wheelEvent(QWheelEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
@@ -313,6 +326,8 @@ private:
     bool userSized_ = false;          // the user gave the window its size: the layout keeps it
     bool fitQueued_ = false;
     bool wasMaximised_ = false;       // the state full screen returns to
+    QRect normalPlace_;               // the last place the window kept while neither maximised nor full screen
+    quint64 placeStamp_ = 0;          // the move or resize that normalPlace_ waits to settle
     void FitToWindow();
     void ShowScrollMarker();
 };

@@ -203,6 +203,7 @@ void Keyboard::RunHotKey(const HotKey& row) {
         case HotAction::Reveal: host_.ToggleReveal(); break;
         case HotAction::DoubleHeight: host_.ToggleDoubleHeight(); break;
         case HotAction::SavePicture: host_.SavePagePicture(); break;
+        case HotAction::ExportPage: host_.ExportPage(); break;
         case HotAction::Record: host_.ToggleRecording(); break;
         case HotAction::Boards: command(Command::Boards); break;
         case HotAction::SmallestSize: SizeKey(false); break;

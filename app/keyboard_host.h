@@ -48,6 +48,7 @@ public:
     virtual void ToggleDoubleHeight() = 0;
     virtual void ToggleRecording() = 0;
     virtual void SavePagePicture() = 0;
+    virtual void ExportPage() = 0;
     virtual void AskExit() = 0;
     virtual void OpenOptions() = 0;
     virtual void OpenMemo() = 0;

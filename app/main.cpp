@@ -13,6 +13,7 @@
 #include "app/program_paths.h"
 #include "app/render.h"
 #include "app/single_instance.h"
+#include "store/frame_source.h"
 
 namespace {
 
@@ -73,27 +74,30 @@ int main(int argc, char** argv) {
         QGuiApplication app(argc, argv);
         cl = readArgs();
         const ProgramFiles files = LocateProgramFiles(QCoreApplication::applicationFilePath().toStdString());
-        RenderRequest request{cl.render, cl.frame, cl.size, cl.vt100, cl.reveal, files.FontDir()};
+        RenderRequest request;
+        request.file = cl.render;
+        request.frame = cl.frame;
+        request.size = cl.size;
+        request.vt100 = cl.vt100;
+        request.reveal = cl.reveal;
+        request.fontDir = files.FontDir();
+        request.configPath = files.Path(".cfg");
+        request.background = cl.background;
         request.doubleHeight = cl.doubleHeight;
         const RenderResult r = RenderFrameToPng(request, cl.png);
-        if (r.status != 0) std::fprintf(stderr, "zuduze: %s\n", r.message.c_str());
-        return r.status;
+        const ExportResult e = r.status == 0 ? ExportRenderedPage(r, cl.render, cl.frame, cl.tti, cl.link)
+                                             : ExportResult{r.status, r.message, {}};
+        if (e.status != 0) std::fprintf(stderr, "zuduze: %s\n", e.message.c_str());
+        if (e.status == 0 && cl.link) std::fputs((e.link + "\n").c_str(), stdout);
+        return e.status;
     }
-    std::string replayBytes;
+    FrameSource replay;
     if (!cl.replay.empty()) {
         // Read before any window opens: an unreadable file ends here.
-        std::FILE* f = std::fopen(cl.replay.c_str(), "rb");
-        if (!f) {
-            std::fprintf(stderr, "zuduze: impossibile leggere %s: %s\n", cl.replay.c_str(), std::strerror(errno));
-            return 1;
-        }
-        char buf[65536];
-        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) replayBytes.append(buf, n);
-        const bool failed = std::ferror(f) != 0;
-        std::fclose(f);
-        if (failed) {
-            std::fprintf(stderr, "zuduze: impossibile leggere %s\n", cl.replay.c_str());
-            return 1;
+        replay = LoadFrameSource(cl.replay, cl.vt100);
+        if (replay.status != 0) {
+            std::fprintf(stderr, "zuduze: %s\n", replay.message.c_str());
+            return replay.status;
         }
     }
     QApplication app(argc, argv);
@@ -120,7 +124,7 @@ int main(int argc, char** argv) {
     if (!cl.addressHost.empty()) tty.conn.addressHost = cl.addressHost;
     tty.Load(cl.debugSwitch);
     if (cl.record) tty.ToggleRecording();
-    if (!cl.replay.empty()) tty.replay.Start(LoadReplayFrames(replayBytes, cl.vt100));
+    if (!cl.replay.empty()) tty.replay.Start(std::move(replay.frames));
     if (!cl.boardHost.empty()) {
         BoardEntry e{"--board", cl.boardHost, cl.boardPort, cl.serviceMode ? BoardProfile::Service : BoardProfile::Board,
                      cl.telnet, tty.g.emulation};

@@ -1,9 +1,16 @@
 // Beyond the board's own features: revealing concealed text, double height
-// over two rows, the page picture and recording what the board sends, for
-// the window's hot keys.
+// over two rows, the page picture, the page as .tti and edit.tf link, and
+// recording what the board sends, for the window's hot keys.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <cstdio>
+
 #include "app/inet.h"
+#include "app/render.h"
 #include "screen/decoder.h"
+#include "store/edittf_link.h"
 #include "store/page_picture.h"
+#include "store/tti_file.h"
 
 namespace zuduze {
 
@@ -43,6 +50,28 @@ void TTY::SavePagePicture() {
     const PictureResult r = zuduze::SavePagePicture(PagePicture(), files_.Path(".mem"));
     if (!r.ok && g.debugMode > 0) DebugTrace(r.detail);
     notify.ShowStatus(r.message);
+}
+
+void TTY::ExportPage() {
+    if (g.emulation != Emulation::Prestel) {
+        notify.ShowStatus(kPageExportNotPrestelStatus);
+        return;
+    }
+    const PageCells page = PageOfCept(cept);
+    const MemoTime now = LocalMemoTime();
+    char when[32];
+    std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d", now.year, now.month, now.day, now.hour,
+                  now.minute, now.second);
+    const PictureResult r = SaveBesideMemo(WriteTti(page, std::string("zuduze ") + when), files_.Path(".mem"),
+                                           ".tti", "della pagina", [now] { return now; });
+    if (!r.ok) {
+        if (g.debugMode > 0) DebugTrace(r.detail);
+        notify.ShowStatus(kPageExportFailedStatus);
+        return;
+    }
+    if (QClipboard* clipboard = QGuiApplication::clipboard())
+        clipboard->setText(QString::fromLatin1(EdittfLink(page)));
+    notify.ShowStatus(kPageExportedStatus);
 }
 
 std::string TTY::BesideMemo(const std::string& ext) const {

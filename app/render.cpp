@@ -1,7 +1,7 @@
 // The off-screen renderer: a decoder host over a bare backing image.
 #include "app/render.h"
 
-#include <QFile>
+#include <algorithm>
 #include <memory>
 
 #include "cept/cept.h"
@@ -12,7 +12,11 @@
 #include "screen/decoder_host.h"
 #include "screen/image_dc.h"
 #include "screen/screen_config.h"
-#include "store/capture.h"
+#include "store/config.h"
+#include "store/edittf_link.h"
+#include "store/frame_source.h"
+#include "store/store_io.h"
+#include "store/tti_file.h"
 #include "vt100/vt100.h"
 
 namespace zuduze {
@@ -39,25 +43,64 @@ public:
     ImageDc dc;
 };
 
+// The screen colours: the user's saved ones, else a black background. The
+// file is only read: a damaged one is corrected as the window would do at
+// start, but neither repaired nor removed.
+void ScreenColours(Globals& g, const RenderRequest& request) {
+    g.backgroundIndex = 0;
+    g.intensityOffset = 0;
+    if (!request.configPath.empty()) {
+        const StoreRead r = ReadStoreFile(request.configPath, kConfigLineLimit, "di configurazione");
+        std::string line = r.bytes;
+        line.resize(std::min(line.find_first_of("\r\n"), line.size()));
+        if (r.result.ok && !r.missing && line.size() >= 2) {
+            Globals saved;
+            saved.nextgraf = line.size() > 4 ? line.substr(4) : std::string();
+            ParseScreenConfig(saved);
+            g.backgroundIndex = saved.backgroundIndex == 0 ? 0 : 7;
+            g.intensityOffset = saved.intensityOffset == 0 ? 0 : 8;
+        }
+    }
+    if (request.background >= 0) g.backgroundIndex = static_cast<int16_t>(request.background);
+}
+
 }  // namespace
+
+PageCells PageOfCept(const Cept& cept) {
+    PageCells page;
+    for (int r = 1; r <= Cept::kRows; ++r)
+        for (int c = 1; c <= Cept::kCols; ++c) {
+            const int code = cept.Cell(r, c).code;
+            uint8_t cell = 0x20;
+            if (code >= 0x80) {
+                const int letter = AttributeLetter(code);
+                // A code with no place among the attributes draws as one that does nothing.
+                cell = static_cast<uint8_t>(letter >= 0x40 && letter <= 0x5F ? letter - 0x40 : 0x0E);
+            } else if (code >= 0x20) {
+                cell = static_cast<uint8_t>(code);
+            }
+            page.rows[static_cast<size_t>(r - 1)][static_cast<size_t>(c - 1)] = cell;
+        }
+    return page;
+}
 
 RenderResult RenderFrame(const RenderRequest& request) {
     RenderResult r;
-    QFile in(QString::fromLocal8Bit(request.file));
-    if (!in.open(QIODevice::ReadOnly)) {
-        r.status = 1;
-        r.message = "impossibile leggere " + request.file + ": " + in.errorString().toStdString();
+    const FrameSource source = LoadFrameSource(request.file, request.vt100);
+    if (source.status != 0) {
+        r.status = source.status;
+        r.message = source.message;
         return r;
     }
-    const QByteArray bytes = in.readAll();
-    const ReplayFrames frames = LoadReplayFrames(bytes.toStdString(), request.vt100);
-    const int count = static_cast<int>(frames.frames.size());
+    const ReplayFrames& frames = source.frames;
+    const int count = static_cast<int>(frames.Count());
     if (request.frame < 1 || request.frame > count) {
         r.status = 2;
         r.message = request.file + ": pagina " + std::to_string(request.frame) + " inesistente (" +
                     std::to_string(count) + " pagine)";
         return r;
     }
+    const size_t index = static_cast<size_t>(request.frame - 1);
 
     RenderHost host;
     Globals& g = host.g;
@@ -65,10 +108,8 @@ RenderResult RenderFrame(const RenderRequest& request) {
     g.fontFileBase = request.fontDir + "/TAV_CEPT";
     FontInstaller fonts(g);
     fonts.CheckFont(face, [](const std::string&) {});  // without the face the picture still comes, plainer
-    g.emulation = frames.emulation;
-    // The colours of a fresh configuration: grey background, normal intensity.
-    g.backgroundIndex = 7;
-    g.intensityOffset = 0;
+    g.emulation = frames.EmulationOf(index);
+    ScreenColours(g, request);
     DefaultForeground(g);
     const QFont font = TerminalFont(QString::fromStdString(face), RealisedFontSize(request.size));
     const QSize cell = CellOfM(font);
@@ -79,20 +120,45 @@ RenderResult RenderFrame(const RenderRequest& request) {
     host.dc.SetCellFont(font, g.cellWidth, g.cellHeight);
     host.dc.Resize(t.columns * g.cellWidth, t.rows * g.cellHeight, PaletteRgb(g.backgroundIndex));
 
-    std::string text = FrameStream(frames.frames[static_cast<size_t>(request.frame - 1)], g.emulation);
+    std::string text = FrameStream(frames.Text(index), g.emulation);
     int16_t mode = decoder_mode::kDraw;
     const std::unique_ptr<Decoder> decoder = NewDecoder(g.emulation, host);
     decoder->SetReveal(request.reveal);
     decoder->SetDoubleHeight(request.doubleHeight);
     decoder->Write(mode, text);
+    if (g.emulation == Emulation::Prestel) {
+        r.prestel = true;
+        r.page = PageOfCept(static_cast<const Cept&>(*decoder));
+    }
     if (!g.fontFileBase.empty()) fonts.RemoveFont(g.fontFileBase);
     r.image = host.dc.Image().copy();
     return r;
 }
 
+ExportResult ExportRenderedPage(const RenderResult& rendered, const std::string& file, int frame,
+                                const std::string& tti, bool link) {
+    ExportResult e;
+    if (tti.empty() && !link) return e;
+    if (!rendered.prestel) {
+        e.status = 2;
+        e.message = file + ": la pagina " + std::to_string(frame) + " non e' una pagina Prestel";
+        return e;
+    }
+    if (!tti.empty()) {
+        const StoreResult w = ReplaceFileContent(tti, WriteTti(rendered.page, "zuduze"), "della pagina");
+        if (!w.ok) {
+            e.status = 1;
+            e.message = w.message;
+            return e;
+        }
+    }
+    if (link) e.link = EdittfLink(rendered.page);
+    return e;
+}
+
 RenderResult RenderFrameToPng(const RenderRequest& request, const std::string& png) {
     RenderResult r = RenderFrame(request);
-    if (r.status != 0) return r;
+    if (r.status != 0 || png.empty()) return r;
     if (!r.image.save(QString::fromLocal8Bit(png), "PNG")) {
         r.status = 1;
         r.message = "impossibile scrivere " + png;

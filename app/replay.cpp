@@ -18,30 +18,21 @@ void Replay::Start(ReplayFrames frames) {
     frames_ = std::move(frames);
     active_ = true;
     index_ = 0;
-    Globals& g = w_.g;
     // The soft keys that step through the frames look usable.
     for (int i : {0, 2, 3}) w_.softKeys.Label2[static_cast<size_t>(i)]->setStyleSheet(
         QStringLiteral("color: rgb(0,0,0); background-color: rgb(192,192,192);"));
-    if (g.emulation != frames_.emulation) {
-        // Idle, the switch is only noted; the next repaint lays the window out anew
-        // and draws the frame from the decoder's page.
-        w_.SwitchEmulation(frames_.emulation);
-        Show(true);
-        w_.Invalidate();
-        return;
-    }
-    Show(false);
+    Show();
 }
 
 void Replay::First() {
     index_ = 0;
-    Show(false);
+    Show();
 }
 
 void Replay::Step(int delta) {
     const int next = std::clamp(index_ + delta, 0, std::max(0, Count() - 1));
     index_ = next;
-    Show(false);
+    Show();
 }
 
 bool Replay::SoftKey(int index) {
@@ -53,11 +44,18 @@ bool Replay::SoftKey(int index) {
     }
 }
 
-void Replay::Show(bool modelOnly) {
-    std::string text = FrameStream(Count() == 0 ? std::string() : frames_.frames[static_cast<size_t>(index_)],
-                                   frames_.emulation);
-    int16_t mode = modelOnly ? decoder_mode::kModelOnly : decoder_mode::kDraw;
-    w_.DecoderFor(frames_.emulation).Write(mode, text);
+void Replay::Show() {
+    const auto i = static_cast<size_t>(index_);
+    const Emulation emulation = Count() == 0 ? frames_.emulation : frames_.EmulationOf(i);
+    std::string text = FrameStream(frames_.Text(i), emulation);
+    // Each frame in the emulation it was received in. Idle, a switch is only
+    // noted; the next repaint lays the window out anew and draws the frame
+    // from the decoder's page.
+    const bool switching = w_.g.emulation != emulation;
+    if (switching) w_.SwitchEmulation(emulation);
+    int16_t mode = switching ? decoder_mode::kModelOnly : decoder_mode::kDraw;
+    w_.DecoderFor(emulation).Write(mode, text);
+    if (switching) w_.Invalidate();
     w_.notify.ShowStatus(ReplayStatus(index_, Count()));
 }
 

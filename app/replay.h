@@ -16,11 +16,11 @@ class Replay {
 public:
     explicit Replay(TTY& w) : w_(w) {}
 
-    // After Load: the window shows the first frame in the frames' emulation.
+    // After Load: the window shows the first frame in its emulation.
     void Start(ReplayFrames frames);
     bool Active() const { return active_; }
     int Index() const { return index_; }  // 0-based
-    int Count() const { return static_cast<int>(frames_.frames.size()); }
+    int Count() const { return static_cast<int>(frames_.Count()); }
 
     void First();
     void Step(int delta);  // stays at the ends
@@ -28,7 +28,7 @@ public:
     bool SoftKey(int index);
 
 private:
-    void Show(bool modelOnly);
+    void Show();
 
     TTY& w_;
     bool active_ = false;

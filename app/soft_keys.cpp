@@ -6,6 +6,7 @@
 #include <QIcon>
 #include <QLabel>
 
+#include "app/button_label.h"
 #include "core/cp1252.h"
 #include "dialogs/line_shape.h"
 #include "screen/twips.h"
@@ -21,7 +22,7 @@ void SoftKeys::Build(QWidget* window) {
     static const char* const keys[9] = {"INDICE", "GUIDA", "Prec.", "Seg.", "Annulla", "Correz.", "Ripetiz.", "INVIO", ""};
     static const int tops[9] = {334, 630, 936, 1236, 1536, 1836, 2136, 2424, 2740};
     for (int i = 0; i < 9; ++i) {
-        Label2[i] = new QLabel(FromCp1252(keys[i]), window);
+        Label2[i] = new ButtonLabel(FromCp1252(keys[i]), window);
         Label2[i]->setAlignment(Qt::AlignCenter);
         Label2[i]->setStyleSheet(QStringLiteral("color: rgb(128,128,128); background-color: rgb(192,192,192);"));
         QFont kf = Label2[i]->font();

@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QLabel>
 
+#include "app/button_label.h"
 #include "app/notify.h"
 #include "core/cp1252.h"
 #include "dialogs/controls.h"
@@ -24,7 +25,7 @@ constexpr QRgb kPressed = 0x808080;
 constexpr int kLine3Top = 300;
 
 QLabel* MakeButton(QWidget* window, QObject* filter, const char* caption, int left, int top, int width) {
-    auto* l = new QLabel(AccessKeyRichText(FromCp1252(caption)), window);
+    auto* l = new ButtonLabel(AccessKeyRichText(FromCp1252(caption)), window);
     l->setAlignment(Qt::AlignCenter);
     // Disabled (while a lookup blocks) the button shows greyed.
     l->setStyleSheet(QStringLiteral("QLabel { color: rgb(0,0,0); background-color: rgb(192,192,192); } "

@@ -40,6 +40,7 @@ void TTY::SetSmallestClientSize(QSize size) { setMinimumSize(size); }
 
 void TTY::resizeEvent(QResizeEvent* e) {
     QWidget::resizeEvent(e);
+    NoteNormalPlace();
     // A size the layout asked for itself needs nothing more.
     if (size() == laidOut_ || fitQueued_) return;
     fitQueued_ = true;
@@ -58,6 +59,15 @@ void TTY::FitToWindow() {
     // No repaint is under way to draw on the cleared image.
     g.nopaint = 0;
     Invalidate();
+}
+
+void TTY::NoteNormalPlace() {
+    constexpr Qt::WindowStates kNotNormal = Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized;
+    if (windowState() & kNotNormal) return;
+    const quint64 stamp = ++placeStamp_;
+    QTimer::singleShot(100, this, [this, stamp] {
+        if (stamp == placeStamp_ && !(windowState() & kNotNormal)) normalPlace_ = geometry();
+    });
 }
 
 void TTY::ToggleFullScreen() {
@@ -90,6 +100,7 @@ void TTY::RestorePlace() {
     layoutState.startCentred = false;
     if (place.size() != laidOut_) userSized_ = true;
     setGeometry(place);
+    normalPlace_ = place;
     // Full screen goes back to the state it was entered from.
     wasMaximised_ = settings.GetInt("window.maximised", state == kStateMaximised ? 1 : 0) != 0;
     if (state == kStateFullScreen)
@@ -100,7 +111,8 @@ void TTY::RestorePlace() {
 
 void TTY::KeepPlace() {
     const bool full = isFullScreen(), max = isMaximized();
-    const QRect place = full || max ? normalGeometry() : geometry();
+    // Qt's own normal geometry can hold the maximised size when the resize came first.
+    const QRect place = !(full || max) ? geometry() : normalPlace_.isValid() ? normalPlace_ : normalGeometry();
     if (place.isValid()) {
         settings.SetInt("window.x", place.x());
         settings.SetInt("window.y", place.y());

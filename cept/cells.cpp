@@ -57,9 +57,7 @@ void Cept::FlushCells() {
                 run_.row - 1, run_.glyphs, n);
 }
 
-void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
-    FlushCells();
-    touchedRows_ |= 1u << row;
+int Cept::DisplayCode(int row, int col, int code, int attr) const {
     int d = 0x20;
     if (code >= 0x80) {
         // A held mosaic shows only in mosaic mode; in text mode it would come out as a letter.
@@ -67,7 +65,41 @@ void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int
     } else if (code != 0 && (reveal || !(attr & AttrConceal))) {
         d = code;
     }
-    d = MosaicGlyph(d, attr);
+    return MosaicGlyph(d, attr);
+}
+
+int Cept::ShownCode(int row, int col) const {
+    row = Clip(row, 1, kRows);
+    col = Clip(col, 1, kCols);
+    // The lower row of a double-height pair is not drawn from its own cells.
+    if (ceptRows[row - 1].doubleHeight > 0) return 0x20;
+    const CeptCell& cell = ceptCells[row][col];
+    return DisplayCode(row, col, cell.code, cell.attr);
+}
+
+Decoder::ShownCell Cept::Shown(int col, int row) const {
+    const int r = Clip(row + 1, 1, kRows), c = Clip(col + 1, 1, kCols);
+    // A lower row shows the colours of the row above it, not its own cells.
+    const CeptCell& cell = ceptRows[r - 1].doubleHeight > 0 ? ceptCells[r - 1][c] : ceptCells[r][c];
+    const Globals& g = host_.G();
+    ShownCell out;
+    out.code = static_cast<unsigned char>(ShownCode(r, c));
+    out.fg = static_cast<int8_t>(cell.fgPlus1 > 0 ? cell.fgPlus1 - 1 : g.foregroundIndex);
+    out.bg = static_cast<int8_t>(cell.bgPlus1 > 0 ? cell.bgPlus1 - 1 : g.backgroundIndex);
+    return out;
+}
+
+bool Cept::CursorCell(int& col, int& row) const {
+    if (!(ceptState.modeFlags & CursorVisible)) return false;
+    col = Clip(ceptState.col, 1, kCols) - 1;
+    row = Clip(ceptState.row, 1, kRows) - 1;
+    return true;
+}
+
+void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
+    FlushCells();
+    touchedRows_ |= 1u << row;
+    const int d = DisplayCode(row, col, code, attr);
 
     Gdi& dc = *t.dc;
     if (textColourCache != fg) {
@@ -193,13 +225,7 @@ void Cept::DrawTallPair(int r) {
         int fg = cell.fgPlus1 > 0 ? cell.fgPlus1 - 1 : g.backgroundIndex;
         const int attr = cell.attr;
         if ((attr & AttrFlash) && flashHidden_) fg = bg;
-        int d = 0x20;
-        if (cell.code >= 0x80) {
-            if ((attr & (AttrHold | AttrMosaic)) == (AttrHold | AttrMosaic)) d = HeldMosaic(r, c);
-        } else if (cell.code != 0 && (reveal || !(attr & AttrConceal))) {
-            d = cell.code;
-        }
-        d = MosaicGlyph(d, attr);
+        const int d = DisplayCode(r, c, cell.code, attr);
         if (attr & AttrDoubleHeight) {
             put(c, r, 1, d, fg, bg);
             put(c, r + 1, 2, d, fg, bg);

@@ -187,6 +187,7 @@ void Cept::DeriveCursorAttributes(int col) {
 
 void Cept::ClearPage(int16_t mode) {
     CeptState& s = ceptState;
+    if (restoreCursor == 0) ++pageClears_;  // a repaint's rebuild is the same page
     const Globals& g = host_.G();
     s.fg = g.foregroundIndex;
     s.bg = g.backgroundIndex;

@@ -136,6 +136,12 @@ public:
     int16_t TextColourCache() const { return textColourCache; }
     int16_t BackColourCache() const { return backColourCache; }
     int16_t CursorPhase() const { return cursorPhase; }
+    // The font code a cell shows (0x20 for a blank), as drawing chooses it:
+    // mosaics, held mosaics, concealed text unless revealed, lower rows blank.
+    int ShownCode(int row, int col) const;
+    ShownCell Shown(int col, int row) const override;
+    int PageClears() const override { return pageClears_; }
+    bool CursorCell(int& col, int& row) const override;
 
     // Concealed cells drawn with their text; only drawing reads it, the page
     // model stays as received. Change it, then repaint.
@@ -195,6 +201,7 @@ private:
     void DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr);
     void DrawRun(int row, int firstCol, int fg, int bg, char* text, int length);
     int HeldMosaic(int row, int col) const;
+    int DisplayCode(int row, int col, int code, int attr) const;
     void SetCursorPhase(int state);
     // Rows drawn since the last pass, bit r for row r.
     uint32_t touchedRows_ = 0;
@@ -221,6 +228,7 @@ private:
     int16_t savedEscPending = 0;  // an ESC that ended the last block outlives the repaint
     std::string pendingInput;
     size_t pendingPos = 0;
+    int pageClears_ = 0;
     QRgb windowBackground_ = 0xFFFFFFFF;  // what CeptRepaint last gave the window; none yet
 };
 

@@ -30,6 +30,7 @@
 #include "dialogs/dialog_host.h"
 #include "dialogs/line_shape.h"
 #include "dialogs/modal.h"
+#include "dialogs/text_blocks.h"
 #include "net/connection.h"
 #include "screen/twips.h"
 
@@ -135,11 +136,14 @@ Form14::Form14(DialogHost& main) : QDialog(main.Window()), main_(main) {
 
     // Load: the lists start on the current directory, Label1 stays empty.
     Globals& g = main_.G();
-    blockPosition_ = 0;
-    bytesProcessed_ = 0;
     g.sendTextStop = 0;
-    lineWidth_ = static_cast<int16_t>(Traits(g.emulation).columns);
-    blockSize_ = static_cast<int16_t>(14 * lineWidth_);
+    blocks_ = std::make_unique<TextBlocks>(main_, static_cast<int16_t>(Traits(g.emulation).columns));
+    blocks_->send = [this](const std::string& m) { return send(m); };
+    blocks_->forcedDisconnect = [this] { forcedDisconnect(); };
+    blocks_->onAnswered = [this] {
+        SetBar(kBarLeft + progressScale_ * static_cast<double>(blocks_->BytesProcessed()));
+        Line2->repaint();
+    };
     const QString cwd = QDir::currentPath();
     SelectDriveOf(cwd);
     PointDirTo(cwd);
@@ -375,85 +379,6 @@ void Form14::StartSending() {
     accept();
 }
 
-void Form14::Echo() {
-    if (pendingEcho_.empty()) return;
-    int16_t mode = 0;
-    std::string text;
-    text.swap(pendingEcho_);
-    main_.DecoderWrite(mode, text);
-}
-
-void Form14::WaitForBoard() {
-    Globals& g = main_.G();
-    while (g.STprg == stprg::kOpen && g.sendTextStop >= 1) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-}
-
-void Form14::SendBlock(int16_t final, const std::string& text) {
-    Globals& g = main_.G();
-    const int W = lineWidth_;
-    auto traceFailure = [&](int err) {
-        if (g.debugMode > 0) main_.DebugTrace("Sendtext: err " + Str(err));
-    };
-    g.sendTextStop = 0;
-    for (const char c : text) {
-        if (g.sendTextStop == -1) return;
-        ++bytesProcessed_;
-        ++blockPosition_;
-        const auto code = static_cast<unsigned char>(c);
-        if (code == 13) {
-            // Blanks fill the rest of the line instead of the carriage return.
-            const int p = blockPosition_;
-            const int n = (p + W - 1) / W * W - p;
-            blockPosition_ = static_cast<int16_t>(blockPosition_ + n);
-            pendingBlock_.append(static_cast<std::size_t>(n), ' ');
-            pendingEcho_ += "\r\n";
-        } else if (code == 27) {
-            --blockPosition_;  // sent, but takes no position
-            pendingBlock_ += c;
-            pendingEcho_ += c;
-        } else if (code < 32) {
-            --blockPosition_;  // dropped
-        } else {
-            pendingBlock_ += c;
-            pendingEcho_ += c;
-        }
-        if (pendingEcho_.size() > static_cast<std::size_t>(W)) Echo();
-        if (blockPosition_ == blockSize_) {
-            Echo();
-            main_.AnswerTimer().SetEnabled(true);
-            const int err = send(pendingBlock_ + "_\r");
-            g.sendTextStop = 1;
-            blockPosition_ = 0;
-            pendingBlock_.clear();
-            if (err != 0) {
-                traceFailure(err);
-                g.sendTextStop = -1;
-                forcedDisconnect();
-                return;
-            }
-            WaitForBoard();
-            if (g.STprg != stprg::kOpen || g.sendTextStop == -1) return;
-            SetBar(kBarLeft + progressScale_ * static_cast<double>(bytesProcessed_));
-            Line2->repaint();
-        }
-    }
-    if (final != 0) {
-        main_.AnswerTimer().SetEnabled(true);
-        const int err = send(pendingBlock_ + "\r");
-        bytesProcessed_ = 0;
-        blockPosition_ = 0;
-        pendingBlock_.clear();
-        if (err != 0) {
-            traceFailure(err);
-            g.sendTextStop = 0;
-            forcedDisconnect();
-        }
-        Echo();
-        // After a failed write there is no answer to wait for.
-        if (err != 0) return;
-        g.sendTextStop = 1;
-        WaitForBoard();
-    }
-}
+void Form14::SendBlock(int16_t final, const std::string& text) { blocks_->SendBlock(final, text); }
 
 }  // namespace zuduze

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+
+#include "dialogs/text_blocks.h"
 
 class QComboBox;
 class QFileSystemModel;
@@ -52,8 +55,8 @@ public:
     // Bar end, in twips, and the window state of a transfer.
     double Line2EndX() const { return line2EndX_; }
     bool Sending() const { return sending_; }
-    int16_t LineWidth() const { return lineWidth_; }
-    int16_t BlockSize() const { return blockSize_; }
+    int16_t LineWidth() const { return blocks_->LineWidth(); }
+    int16_t BlockSize() const { return blocks_->BlockSize(); }
     QString CurrentDirectory() const { return dirPath_; }
 
     static constexpr double kBarLeft = 120, kBarRight = 5040, kBarTop = 480;
@@ -67,8 +70,6 @@ protected:
 private:
     void StartSending();
     void SendBlock(int16_t final, const std::string& text);
-    void Echo();
-    void WaitForBoard();
     void SetBar(double endX);
     void PointDirTo(const QString& path);
     void SelectDriveOf(const QString& path);
@@ -80,12 +81,7 @@ private:
     QFileSystemModel* dirModel_;
     QFileSystemModel* fileModel_;
     QString dirPath_;
-    int16_t lineWidth_ = 40;
-    int16_t blockSize_ = 560;
-    int16_t blockPosition_ = 0;
-    int64_t bytesProcessed_ = 0;
-    std::string pendingBlock_;
-    std::string pendingEcho_;
+    std::unique_ptr<TextBlocks> blocks_;
     double progressScale_ = 0;
     double line2EndX_ = 3960;
     QFile sendFile_;

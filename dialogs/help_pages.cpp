@@ -43,6 +43,12 @@ HelpSet HelpPages(int16_t helpPage) {
                           {Lines({"", "", "Richieste di informazioni o suggerimenti vanno indirizzati a :", "",
                                   contact.c_str(), ""})}};
             for (std::string& page : HotKeyHelpPages(HotKeys())) about.pages.push_back(std::move(page));
+            about.pages.push_back(Lines({"MOUSE E APPUNTI", "",
+                                         "trascinare  seleziona il testo, ALT+trascinare un rettangolo",
+                                         "doppio clic  una parola, triplo clic una riga",
+                                         "CTRL SHIFT C, CTRL INS  copia la selezione (senza: la pagina)",
+                                         "CTRL SHIFT V, SHIFT INS  incolla, tasto centrale  incolla la selezione", "",
+                                         "I mosaici sono copiati come caratteri Unicode a sestanti", ""}));
             return about;
         }
         case 5:

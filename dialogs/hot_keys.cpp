@@ -15,7 +15,7 @@ using mods::kAltAny;
 using mods::kShift;
 
 // In the order of the help page; the keys it leaves out come last.
-constexpr std::array<HotKey, 28> kHotKeys = {{
+constexpr std::array<HotKey, 29> kHotKeys = {{
     {'1', kAltAny, Prestel, "ALT 1  prestel", 1, 1},
     {'2', kAltAny, Vt100, "ALT 2  VT100", 1, 1},
     {vk::Add, kAltAny, LargestSize, "ALT +  (tastierino) massime dimensioni", 1, 2},
@@ -46,6 +46,7 @@ constexpr std::array<HotKey, 28> kHotKeys = {{
     {vk::PageDown, kShift, ScrollForward},
     // Beyond the first help set: the directory has help pages of its own.
     {'B', kAltAny, Boards},
+    {'E', kAlt | kShift, ExportPage},  // the help pages have no line left
 }};
 
 std::string KeyName(int key) {

@@ -37,5 +37,8 @@ std::string RunCaretNotation(const uint8_t* data, size_t size);
 std::string RunMemoView(const uint8_t* data, size_t size);
 std::string RunTelnet(const uint8_t* data, size_t size);
 std::string RunBoardsFile(const uint8_t* data, size_t size);
+std::string RunTtiFile(const uint8_t* data, size_t size);
+std::string RunEdittfLinks(const uint8_t* data, size_t size);
+std::string RunCaptureFile(const uint8_t* data, size_t size);
 
 }  // namespace zuduze::fuzz

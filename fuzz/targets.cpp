@@ -6,7 +6,7 @@
 namespace zuduze::fuzz {
 
 std::span<const Target> Targets() {
-    static constexpr std::array<Target, 11> kTargets = {{
+    static constexpr std::array<Target, 14> kTargets = {{
         {"cept_cells", RunCeptCells},
         {"vt100_cells", RunVt100Cells},
         {"drawing", RunDrawing},
@@ -18,6 +18,9 @@ std::span<const Target> Targets() {
         {"memo_view", RunMemoView},
         {"telnet", RunTelnet},
         {"boards_file", RunBoardsFile},
+        {"tti_file", RunTtiFile},
+        {"edittf_link", RunEdittfLinks},
+        {"capture_file", RunCaptureFile},
     }};
     return kTargets;
 }

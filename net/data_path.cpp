@@ -182,10 +182,14 @@ bool Connection::Handshake(std::string& text) {
     Globals& g = g_;
     switch (ScanHandshake(scanBuffer, text, g.emulation, kMaxHeldText, *protocol_)) {
         case HandshakeStep::Screen:
+            // A VT100 screen after the board's Prestel first one: the capture says where.
+            recorder.EmulationChanged(g.emulation, text.size());
             host_.StepTimer().SetEnabled(true);
             g.STprg = stprg::kOpen;
             return true;
         case HandshakeStep::AskSwitch:
+            // What came so far is the board's first screen, in its greeting emulation.
+            recorder.EmulationChanged(protocol_->greetingEmulation, std::string::npos);
             waitTicks = 9;
             // A failed answer is left to the watchdogs.
             SendAtOnce(std::string(protocol_->askOther));
@@ -219,6 +223,7 @@ bool Connection::PendingSwitch(std::string& text) {
     if (target == protocol_->greetingEmulation) {
         text = held.substr(0, p);
         held.erase(0, p);
+        recorder.EmulationChanged(target, held.size());
         return true;
     }
     // The DC4 before the clear goes to both decoders.
@@ -229,6 +234,7 @@ bool Connection::PendingSwitch(std::string& text) {
         text = held.substr(0, d + 1);
         held.erase(0, d);
     }
+    recorder.EmulationChanged(target, held.size());
     return true;
 }
 

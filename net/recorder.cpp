@@ -1,6 +1,7 @@
 // Appending received blocks to the capture file.
 #include "net/recorder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -34,6 +35,7 @@ void Recorder::Close() {
 void Recorder::Fail(const std::string& reason) {
     Close();
     held_.clear();
+    records_.clear();
     flushTimer_.SetEnabled(false);
     on_ = false;
     sessionOpen_ = false;
@@ -44,7 +46,10 @@ void Recorder::Append(const std::string& bytes, Emulation emulation) {
     // Held and written in batches: a write for every small block would cost
     // the data path more than decoding the block.
     if (!sessionOpen_) {
-        held_ += CaptureHeader(clock ? clock() : LocalMemoTime(), emulation);
+        headerTime_ = clock ? clock() : LocalMemoTime();
+        records_.emplace_back(held_.size(), CaptureHeader(headerTime_, emulation));
+        sessionStart_ = held_.size();
+        recorded_ = emulation;
         sessionOpen_ = true;
     }
     held_ += bytes;
@@ -54,9 +59,26 @@ void Recorder::Append(const std::string& bytes, Emulation emulation) {
         flushTimer_.SetEnabled(true);
 }
 
+void Recorder::EmulationChanged(Emulation emulation, size_t back) {
+    if (!on_ || !sessionOpen_ || emulation == recorded_) return;
+    recorded_ = emulation;
+    // A byte already written cannot take a record before it: the record then
+    // goes at the first byte still held.
+    size_t at = back < held_.size() ? held_.size() - back : 0;
+    at = std::max(at, sessionStart_);
+    if (!records_.empty()) at = std::max(at, records_.back().first);
+    if (at == sessionStart_ && !records_.empty() && records_.back().first == at &&
+        records_.back().second.starts_with(kCaptureMagic)) {
+        // Nothing of the session came before: its header says it.
+        records_.back().second = CaptureHeader(headerTime_, emulation);
+        return;
+    }
+    records_.emplace_back(at, CaptureEmulationRecord(emulation));
+}
+
 void Recorder::Flush() {
     flushTimer_.SetEnabled(false);
-    if (held_.empty()) return;
+    if (held_.empty() && records_.empty()) return;
     if (!file_ || openPath_ != path) {
         Close();
         file_ = std::fopen(path.c_str(), "ab");
@@ -66,12 +88,23 @@ void Recorder::Flush() {
         }
         openPath_ = path;
     }
+    std::string out;
+    out.reserve(held_.size() + held_.size() / 64 + 64);
+    size_t pos = 0;
+    for (const auto& [offset, record] : records_) {
+        AppendCaptureBytes(out, std::string_view(held_).substr(pos, offset - pos));
+        out += record;
+        pos = offset;
+    }
+    AppendCaptureBytes(out, std::string_view(held_).substr(pos));
     // Whole on disk before the next batch; a full disk shows at the batch that hit it.
-    if (std::fwrite(held_.data(), 1, held_.size(), file_) != held_.size() || std::fflush(file_) != 0) {
+    if (std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0) {
         Fail(std::strerror(errno));
         return;
     }
     held_.clear();
+    records_.clear();
+    sessionStart_ = 0;
 }
 
 }  // namespace zuduze

@@ -1,11 +1,14 @@
-// Recording what the board sends: while on, every received byte is appended,
-// as it came, to the capture file, each connection behind its own header.
+// Recording what the board sends: while on, every received byte is appended
+// to the capture file, each connection behind its own header, with a record
+// at each byte where the emulation changed.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/timer.h"
 #include "store/memo.h"
@@ -39,6 +42,9 @@ public:
     void Received(const std::string& bytes, Emulation emulation) {
         if (on_) Append(bytes, emulation);
     }
+    // The board's bytes are in that emulation from `back` bytes before the end
+    // of what was received on (all of the session when back is larger).
+    void EmulationChanged(Emulation emulation, size_t back);
     // A new connection starts: its bytes go behind a header of their own.
     void EndSession() { sessionOpen_ = false; }
     // Writes what is held now (the flush timer does it by itself; exit must ask).
@@ -54,7 +60,12 @@ private:
 
     bool on_ = false;
     bool sessionOpen_ = false;
-    std::string held_;
+    std::string held_;  // the board's bytes, as received
+    // Headers and emulation records, each written before held_[offset].
+    std::vector<std::pair<size_t, std::string>> records_;
+    size_t sessionStart_ = 0;   // where this session's bytes start in held_
+    Emulation recorded_ = Emulation::Prestel;  // at the end of what is recorded
+    MemoTime headerTime_{};
     std::FILE* file_ = nullptr;  // open while recording
     std::string openPath_;
     Timer flushTimer_;

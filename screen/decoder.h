@@ -38,6 +38,19 @@ public:
     // Double-height rows drawn twice as tall over the row below; false when the emulation has none.
     virtual void SetDoubleHeight(bool on) { (void)on; }
     virtual bool DoubleHeight() const { return false; }
+
+    // What one cell shows (0-based), as the drawing chooses it: the font code and
+    // its palette colours. The copy and the screen readers read the page so.
+    struct ShownCell {
+        unsigned char code = 0x20;
+        int8_t fg = 7, bg = 0;
+        bool underline = false;
+    };
+    virtual ShownCell Shown(int col, int row) const = 0;
+    // Counts the page clears, so that what refers to the old page can tell it went.
+    virtual int PageClears() const = 0;
+    // The cursor cell (0-based) while the emulation shows one.
+    virtual bool CursorCell(int& col, int& row) const = 0;
 };
 
 }  // namespace zuduze

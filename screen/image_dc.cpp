@@ -296,6 +296,7 @@ void ImageDc::Regrid() {
     const size_t n = static_cast<size_t>(cols_) * rows_;
     cells_.assign(n, kRaw);
     drawn_.assign(n, kRaw);
+    marked_.assign(n, 0);
     dirty_.assign(static_cast<size_t>(rows_), Span{});
     dirtyTop_ = rows_;
     dirtyBottom_ = -1;
@@ -352,7 +353,8 @@ void ImageDc::DrawPending() {
         if (span.last < span.first) continue;
         const size_t base = static_cast<size_t>(r) * cols_;
         for (int c = span.first; c <= span.last; ++c) {
-            const uint32_t rec = cells_[base + c];
+            uint32_t rec = cells_[base + c];
+            if (marked_[base + c] && !(rec & kRaw)) rec ^= kInverted;
             if (rec == drawn_[base + c]) continue;
             drawn_[base + c] = rec;
             if (rec & kRaw) continue;
@@ -371,6 +373,21 @@ void ImageDc::DrawPending() {
                                                  (right - left + 1) * cellWidth_, (bottom - top + 1) * cellHeight_));
 }
 
+void ImageDc::SetMarked(const std::function<bool(int col, int row)>& marked) {
+    for (int r = 0; r < rows_; ++r) {
+        int first = cols_, last = -1;
+        for (int c = 0; c < cols_; ++c) {
+            const uint8_t on = marked && marked(c, r) ? 1 : 0;
+            uint8_t& m = marked_[static_cast<size_t>(r) * cols_ + c];
+            if (m == on) continue;
+            m = on;
+            first = std::min(first, c);
+            last = c;
+        }
+        if (last >= first) Touch(r, first, last);
+    }
+}
+
 void ImageDc::ForgetDrawn() {
     for (size_t i = 0; i < drawn_.size(); ++i)
         if (!(cells_[i] & kRaw)) drawn_[i] = kRaw;
@@ -385,6 +402,7 @@ ImageDc::CellView ImageDc::CellAt(int col, int row) const {
     v.known = true;
     v.solid = rec & kSolid;
     v.inverted = rec & kInverted;
+    v.marked = marked_[static_cast<size_t>(row) * cols_ + col] != 0;
     v.byte = static_cast<unsigned char>(rec);
     v.text = gs.fg;
     v.back = gs.bg;

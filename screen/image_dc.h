@@ -52,6 +52,10 @@ public:
     // Makes the next flush draw every cell written again, whether it changed or not.
     void ForgetDrawn();
 
+    // Cells shown inverted over whatever their records hold (the mouse selection);
+    // the records themselves stay, so a page drawn under the marks keeps them.
+    void SetMarked(const std::function<bool(int col, int row)>& marked);
+
     // Called with every area drawn, so the window can copy it out.
     std::function<void(const QRect&)> onDirty;
     // Called when a cell changes after a flush: the window schedules the next one.
@@ -62,6 +66,7 @@ public:
         bool known = false;  // false: drawn some other way, only the pixels tell
         bool solid = false;  // a fill in back
         bool inverted = false;
+        bool marked = false;  // shown inverted once more, by SetMarked
         unsigned char byte = 0;
         QRgb text = 0, back = 0;
         bool bold = false, underline = false;
@@ -165,6 +170,7 @@ private:
     // The grid: what each cell should show, and what the image shows.
     int cols_ = 0, rows_ = 0;
     std::vector<uint32_t> cells_, drawn_;
+    std::vector<uint8_t> marked_;
     std::vector<int16_t> colAt_, rowAt_;
     struct Span {
         int16_t first = INT16_MAX, last = -1;  // empty: any cell widens it by min and max alone

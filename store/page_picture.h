@@ -12,9 +12,12 @@ namespace zuduze {
 
 inline constexpr const char* kPictureSavedStatus = "Pagina salvata";
 inline constexpr const char* kPictureFailedStatus = "Errore: pagina non salvata";
+inline constexpr const char* kPageExportedStatus = "Pagina esportata, collegamento copiato";
+inline constexpr const char* kPageExportFailedStatus = "Errore: pagina non esportata";
+inline constexpr const char* kPageExportNotPrestelStatus = "Solo le pagine Prestel si esportano";
 
 // "<base>-YYYYMMDD-HHMMSS.png", or "...-HHMMSS-<n>.png" for the n-th (n > 1) in that second.
-std::string PictureName(const std::string& base, const MemoTime& t, int n);
+std::string PictureName(const std::string& base, const MemoTime& t, int n, const char* ext = ".png");
 
 struct PictureResult {
     bool ok = true;
@@ -27,5 +30,10 @@ struct PictureResult {
 // base name; the first free name is taken. A failed write leaves no file.
 PictureResult SavePagePicture(const QImage& image, const std::string& memoPath,
                               const MemoClock& clock = LocalMemoTime);
+
+// Bytes saved the same way, under the same name with another extension (".tti").
+// what names the file in a failure's detail; the status texts are the caller's.
+PictureResult SaveBesideMemo(const std::string& bytes, const std::string& memoPath, const char* ext,
+                             const std::string& what, const MemoClock& clock = LocalMemoTime);
 
 }  // namespace zuduze

@@ -31,7 +31,12 @@ TEST(Form11Pages, TextsTitlesAndAlignment) {
           "ALT K  tasti funzione\rALT T  invia un testo in cpe/aree\rALT M  visualizza dati memorizzati\r"
           "ALT SHIFT M  memorizza lo schermo\r\rALT R  mostra/nasconde testo nascosto (Prestel e VT100)\r"
           "ALT SHIFT F  salva la pagina come immagine\rALT G  attiva/disattiva registrazione\r\r"
-          "F11 o ALT INVIO  schermo intero\rSHIFT PAG SU/GIU'  storico VT100 (anche la rotella)\r"}},
+          "F11 o ALT INVIO  schermo intero\rSHIFT PAG SU/GIU'  storico VT100 (anche la rotella)\r",
+          "MOUSE E APPUNTI\r\rtrascinare  seleziona il testo, ALT+trascinare un rettangolo\r"
+          "doppio clic  una parola, triplo clic una riga\r"
+          "CTRL SHIFT C, CTRL INS  copia la selezione (senza: la pagina)\r"
+          "CTRL SHIFT V, SHIFT INS  incolla, tasto centrale  incolla la selezione\r\r"
+          "I mosaici sono copiati come caratteri Unicode a sestanti\r"}},
         {5, "HELP - opzioni", false,
          {"DA ICONA A FINESTRA\rDetermina il passaggio da icona a finestra. Nel caso di opzione inattiva la "
           "ricezione di messaggi sar\xE1 evidenziata da cambi di colore dell'icona\r\rPRIMO PIANO\rDetermina il "
@@ -117,11 +122,12 @@ TEST_F(Form11Test, PageButtonSequences) {
         {0,
          {{-1, 0, true, "&>>", false},
           {0, 1, true, "&>>", true},
-          {0, 2, true, "&<<", false},
-          {0, 1, true, "&>>", true},
+          {0, 2, true, "&>>", true},
+          {0, 3, true, "&<<", false},
+          {0, 2, true, "&>>", true},
+          {1, 1, true, "&>>", true},
           {1, 0, true, "&>>", false},
-          {0, 1, true, "&>>", true},
-          {0, 2, true, "&<<", false}}},
+          {0, 1, true, "&>>", true}}},
         {8, {{-1, 0, false, "", false}}},
         {10, {{-1, 0, true, "&>>", false}, {0, 1, true, "&<<", false}, {0, 0, true, "&>>", false}}},
         {3, {{-1, 0, false, "", false}}},

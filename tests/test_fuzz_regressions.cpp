@@ -142,6 +142,17 @@ TEST_F(FuzzRegressions, ComposedWorstCasesPassTheirTarget) {
         {"boards_file", "a name of 500 characters, CR LF, two headings",
          std::string(500, 'n') + "; h; 1; board; no; prestel\r\n# a\r\n# a\r\nok; h; 65535; service; si; VT100"},
         {"boards_file", "separators and control bytes everywhere", Times(3, every) + ";;;;;\n;\n"},
+        {"tti_file", "every escape form, rows past 40 and past 24",
+         "OL,1,\x1b" "A\x01\x81\xff" + Times(50, "\x1b") + "\nOL,25,x\nOL,999,y\nPN,\nOL,0,h\r\n"},
+        {"tti_file", "more pages than asked for", Times(9, "PN,10000\r\nOL,1,a\r\n")},
+        {"edittf_link", "a short hash, a bare one and metadata", "#0:A\n0:QUJD:PN=100:x\nhttp://a/#f:_-_-_"},
+        {"edittf_link", "a hash one past a page", "#0:" + std::string(1168, 'A')},
+        {"capture_file", "records cut short and SUBs everywhere",
+         "\x02" + std::string("\x1AZUDUZE-CAPTURE 1\n") + "\x1AZUDUZE-EMULATION vt100\x1A\x1AZUDUZE-SUB" +
+             Times(30, "\x1A\x1b[2J\f")},
+        {"capture_file", "a script: blocks, changes far back, sessions, flushes",
+         std::string("\x01\x00\x05\x0c" "ab\x1aZ\x81\x03\xc1\x00\x02\x00\x80\x04\x14\x1b[2J\x03\x00\x01\xff\x00\x02\x0c" "c",
+                     24)},
     };
     for (const auto& k : cases) EXPECT_EQ(Replay(k.target, k.input), "") << k.target << ": " << k.name;
 }

@@ -1,11 +1,13 @@
 // Reveal, double height, the page picture and replay in the main window: what is drawn,
 // what is stored, and stepping through the frames of a file off line.
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -13,7 +15,9 @@
 #include "app/keymap.h"
 #include "app/render.h"
 #include "store/capture.h"
+#include "store/edittf_link.h"
 #include "store/page_picture.h"
+#include "store/tti_file.h"
 #include "tests/tty_fixture.h"
 #include "vt100/vt100.h"
 
@@ -34,6 +38,18 @@ std::string Difference(const QImage& a0, const QImage& b0) {
             if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF))
                 return "pixel " + std::to_string(x) + "," + std::to_string(y);
     return "";
+}
+
+RenderRequest Request(const std::string& file, int frame, float size, bool reveal, const std::string& fontDir,
+                      int background) {
+    RenderRequest r;
+    r.file = file;
+    r.frame = frame;
+    r.size = size;
+    r.reveal = reveal;
+    r.fontDir = fontDir;
+    r.background = background;
+    return r;
 }
 
 class PageToolsTest : public TtyTest {
@@ -276,6 +292,101 @@ TEST_F(PageToolsTest, ReplayOfAVt100CaptureSwitchesTheWindow) {
     EXPECT_EQ(Status(), "Pagina 2 di 2");
 }
 
+TEST_F(PageToolsTest, ReplayShowsEachFrameInTheEmulationItWasReceivedIn) {
+    const std::string capture = CaptureHeader({2026, 1, 2, 3, 4, 5}, Emulation::Prestel) + "\fPRESTEL" +
+                                CaptureEmulationRecord(Emulation::Vt100) + "\x14\x1b[2J\x1b[HANSI" +
+                                CaptureEmulationRecord(Emulation::Prestel) + "\fAGAIN";
+    TTY& w = StartReplay(capture);
+    struct Step {
+        std::function<void()> act;
+        Emulation emulation;
+        const char* frame;
+    } steps[] = {
+        {[] {}, Emulation::Prestel, "PRESTEL"},
+        {[&] { w.keys.KeyDown(vk::PageDown, 0); }, Emulation::Vt100, "ANSI"},
+        {[&] { w.keys.KeyDown(vk::PageDown, 0); }, Emulation::Prestel, "AGAIN"},
+        {[&] { w.keys.KeyDown(vk::PageUp, 0); }, Emulation::Vt100, "ANSI"},
+        {[&] { w.keys.SoftKeyClick(0); }, Emulation::Prestel, "PRESTEL"},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.frame);
+        s.act();
+        Pump(20);
+        EXPECT_EQ(w.g.emulation, s.emulation);
+        EXPECT_EQ(w.PagePicture().width(), Traits(s.emulation).columns * w.g.cellWidth);
+        EXPECT_EQ(Page().rfind(s.frame, 0), 0u) << Page().substr(0, 40);
+    }
+}
+
+TEST_F(PageToolsTest, ExportHotKeySavesTheTtiBesideTheMemoAndCopiesTheLink) {
+    const QString frames = QStringLiteral(ZZ_SHARED_DIR "/frames");
+    std::string page = kConcealPage;
+    if (QFileInfo::exists(frames)) {
+        QFile f(frames + "/qtm-zztop.cept");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        page = f.readAll().toStdString();
+    }
+    TTY& w = StartReplay(page);
+    Alt('E', 5);
+    EXPECT_EQ(Status(), kPageExportedStatus);
+    const QStringList saved = QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.tti"});
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(QRegularExpression("^zuduze-\\d{8}-\\d{6}\\.tti$").match(saved[0]).hasMatch()) << saved[0].toStdString();
+    const std::string tti = (QString::fromStdString(Dir()) + "/" + saved[0]).toStdString();
+    const std::string link = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(link.rfind("https://edit.tf/#", 0), 0u) << link;
+    // Both draw the page on the screen, pixel for pixel.
+    for (const std::string& file : {tti, link}) {
+        const RenderResult r = RenderFrame(Request(file, 1, w.WindowFontSize(), false, Dir(), w.g.backgroundIndex));
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_EQ(Difference(r.image, w.PagePicture()), "") << file.substr(0, 40);
+    }
+    Alt('E', 5);
+    EXPECT_EQ(QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.tti"}).size(), 2) << "never over another";
+
+    TTY& v = StartReplay("\x1b[2JANSI", true);
+    (void)v;
+    QGuiApplication::clipboard()->clear();
+    Alt('E', 5);
+    EXPECT_EQ(Status(), kPageExportNotPrestelStatus);
+    EXPECT_EQ(QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.tti"}).size(), 2);
+    EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(PageToolsTest, RenderTakesTheSavedScreenColoursElseBlack) {
+    const std::string frame = Dir() + "/page.cept", cfg = Dir() + "/saved.cfg";
+    {
+        QFile f(QString::fromStdString(frame));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\fplain");
+    }
+    auto corner = [&](const std::string& config, int background) {
+        RenderRequest r = Request(frame, 1, 10, false, Dir(), background);
+        r.configPath = config;
+        const RenderResult out = RenderFrame(r);
+        EXPECT_EQ(out.status, 0) << out.message;
+        return out.image.pixel(out.image.width() - 1, out.image.height() - 1) & 0xFFFFFF;
+    };
+    const QRgb black = PaletteRgb(0) & 0xFFFFFF, grey = PaletteRgb(7) & 0xFFFFFF;
+    const auto writeConfig = [&](const char* line) {
+        QFile f(QString::fromStdString(cfg));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(line);
+    };
+    EXPECT_EQ(corner(cfg, -1), black) << "no configuration";
+    writeConfig("0010" "70012");  // grey background saved
+    EXPECT_EQ(corner(cfg, -1), grey);
+    EXPECT_EQ(corner(cfg, 0), black) << "--background black wins";
+    writeConfig("0010" "00012");
+    EXPECT_EQ(corner(cfg, -1), black);
+    EXPECT_EQ(corner(cfg, 7), grey) << "--background grey wins";
+    writeConfig("0010" "90012");  // out of range: grey, as the window corrects it
+    EXPECT_EQ(corner(cfg, -1), grey);
+    writeConfig("7");  // too short for a setting: read, and left alone
+    EXPECT_EQ(corner(cfg, -1), black);
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(cfg))) << "rendering never changes the user's files";
+}
+
 // The renderer draws a frame as the window does: same face, cell and colours.
 TEST_F(PageToolsTest, RenderedFrameEqualsTheWindowsPicture) {
     const QString frames = QStringLiteral(ZZ_SHARED_DIR "/frames");
@@ -295,7 +406,7 @@ TEST_F(PageToolsTest, RenderedFrameEqualsTheWindowsPicture) {
         TTY& w = StartReplay(f.readAll().toStdString());
         if (c.reveal) Alt('R');
         if (c.tall) Alt('H');
-        RenderRequest request{path, 1, w.WindowFontSize(), false, c.reveal, Dir()};
+        RenderRequest request = Request(path, 1, w.WindowFontSize(), c.reveal, Dir(), w.g.backgroundIndex);
         request.doubleHeight = c.tall;
         const RenderResult r = RenderFrame(request);
         ASSERT_EQ(r.status, 0) << r.message;
@@ -320,6 +431,47 @@ TEST_F(DenseWindowPicture, TakesEveryDevicePixel) {
     EXPECT_NE(p.pixel(2 * w.g.cellWidth - 1, 0) & 0xFFFFFF, red) << "column 1 is no bar";
 }
 
+TEST(RenderCommand, LinkAndTtiOfAFrameOrOfALinkGiven) {
+    const QString program = QCoreApplication::applicationDirPath() + "/../zuduze";
+    if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built";
+    QTemporaryDir dir;
+    const QString frame = dir.path() + "/frames.cept", tti = dir.path() + "/out.tti";
+    {
+        QFile f(frame);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("\fONE\f\x1b" "ATWO");
+    }
+    auto run = [&](const QStringList& args, int status) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", dir.path());
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitCode(), status) << p.readAllStandardError().toStdString();
+        return p.readAllStandardOutput().toStdString();
+    };
+    const std::string link = run({"--render", frame, "--frame", "2", "--link", "--tti", tti}, 0);
+    ASSERT_EQ(link.rfind("https://edit.tf/#0:", 0), 0u) << link;
+    EXPECT_EQ(link.size(), 19 + kEdittfHashChars + 1) << "one line";
+    QFile written(tti);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const TtiRead back = ReadTti(written.readAll().toStdString(), 2);
+    ASSERT_TRUE(back.ok) << back.message;
+    ASSERT_EQ(back.pages.size(), 1u);
+    EXPECT_EQ(back.pages[0].rows[0][0], 0x01) << "alpha red";
+    EXPECT_EQ(std::string(back.pages[0].rows[0].begin() + 1, back.pages[0].rows[0].begin() + 4), "TWO");
+    // The link itself in place of a file gives the same page back.
+    EXPECT_EQ(run({"--render", QString::fromStdString(link.substr(0, link.size() - 1)), "--link"}, 0), link);
+    const QString vt = dir.path() + "/vt.cap";
+    {
+        QFile f(vt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray::fromStdString(CaptureHeader({2026, 1, 2, 3, 4, 5}, Emulation::Vt100) + "\x1b[2Jansi"));
+    }
+    run({"--render", vt, "--link"}, 2);  // no Prestel page to give
+}
+
 TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
     const QString program = QCoreApplication::applicationDirPath() + "/../zuduze";
     if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built";
@@ -335,8 +487,11 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
         int status;
         bool tall = false;
     } cases[] = {
-        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10"}, 0},
-        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10", "--double-height"}, 0, true},
+        // The background given, so a configuration beside the program cannot change the picture.
+        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10", "--background", "black"}, 0},
+        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10", "--background", "black", "--double-height"},
+         0,
+         true},
         {{"--render", frame}, 2},
         {{"--render", frame, "--png", out, "--frame", "3"}, 2},
         {{"--render", frame, "--png", out, "--frame", "0"}, 2},
@@ -345,6 +500,10 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
         {{"--render", dir.path() + "/missing.cept", "--png", out}, 1},
         {{"--render", frame, "--png", dir.path() + "/no/such/folder.png"}, 1},
         {{"--replay", dir.path() + "/missing.cept"}, 1},
+        {{"--render", frame, "--tti", dir.path() + "/no/such/folder.tti"}, 1},
+        {{"--render", "https://edit.tf/#0:QUJD$$", "--png", out}, 2},
+        {{"--render", frame, "--png", out, "--background", "pink"}, 2},
+        {{"--render", "/dev/zero", "--png", out}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -361,8 +520,8 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
             EXPECT_TRUE(err.isEmpty()) << err.toStdString();
             const QImage png(out);
             EXPECT_FALSE(png.isNull());
-            RenderRequest request{frame.toStdString(), 2, 10, false, false,
-                                  QCoreApplication::applicationDirPath().toStdString()};
+            RenderRequest request =
+                Request(frame.toStdString(), 2, 10, false, QCoreApplication::applicationDirPath().toStdString(), 0);
             request.doubleHeight = c.tall;
             EXPECT_EQ(Difference(png, RenderFrame(request).image), "") << "frame 2 at 10 points";
             request.doubleHeight = !c.tall;

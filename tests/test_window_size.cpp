@@ -254,8 +254,9 @@ TEST_F(WindowSize, UnderAWindowManager) {
         << "back to the maximised window it left";
     again.showNormal();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !again.isMaximized(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.size() == smaller; }, 5000))
+        << again.width() << "x" << again.height() << ": the normal size it had";
     Pump(300);
-    EXPECT_EQ(again.size(), smaller) << "the normal size it had";
     ExpectNothingClipped(again, "normal again");
 }
 

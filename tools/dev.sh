@@ -9,6 +9,8 @@ cd "$(dirname "$0")/.."
 PACKAGES="cmake make g++ qt6-base-dev qt6-base-dev-tools libgl-dev libxcb1-dev libgtest-dev libbenchmark-dev fonts-dejavu-core dpkg-dev desktop-file-utils appstream lintian man-db"
 # The tests of real windows: a virtual display, a window manager, key input and property reading.
 PACKAGES="$PACKAGES xvfb openbox xdotool x11-utils"
+# The X selection read back by another program, and the screen-reader view through AT-SPI.
+PACKAGES="$PACKAGES xclip at-spi2-core python3-pyatspi"
 
 install_missing() {
     missing=""

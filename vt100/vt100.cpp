@@ -406,7 +406,40 @@ void Vt100::EraseAbove() {
     EraseStartOfRow();
 }
 
+Decoder::ShownCell Vt100::Shown(int col, int row) const {
+    row = std::clamp(row, 0, kRows - 1);
+    col = std::clamp(col, 0, kColumns - 1);
+    const Globals& g = host_.G();
+    ShownCell out;
+    out.code = static_cast<unsigned char>(vtText[row][col] & 0x7F);
+    out.fg = static_cast<int8_t>(g.foregroundIndex);
+    out.bg = static_cast<int8_t>(g.backgroundIndex);
+    switch (vtAttributes[row][col]) {
+        case '1': out.fg = 9; break;
+        case '4': out.underline = true; break;
+        case '5': out.fg = 3; break;
+        case '7': std::swap(out.fg, out.bg); break;
+        case '8':
+            // Concealed: a blank, unless revealed.
+            if (!reveal) {
+                out.fg = out.bg;
+                out.code = ' ';
+            }
+            break;
+        default: break;
+    }
+    return out;
+}
+
+bool Vt100::CursorCell(int& col, int& row) const {
+    if (!vtCursorShown) return false;
+    col = std::min(vtCol, kColumns - 1);
+    row = vtRow;
+    return true;
+}
+
 void Vt100::ClearScreen() {
+    ++pageClears_;
     KeepScreenBeforeClear();
     VtSetAttribute(0, "0", 1);
     // Every cell is drawn again, so a repaint held back by a scroll is not needed.

@@ -51,6 +51,10 @@ public:
     std::string_view EscapeBuffer() const { return {sequence_[collecting_], static_cast<size_t>(sequenceLength_)}; }
     bool CursorShown() const { return vtCursorShown; }
     QRgb SavedBackground() const { return vtSavedBackground; }
+    // Text as the font draws it; concealed cells (SGR 8) show a blank unless revealed.
+    ShownCell Shown(int col, int row) const override;
+    int PageClears() const override { return pageClears_; }
+    bool CursorCell(int& col, int& row) const override;
 
     // Lines that leave the screen (by a scroll, or a clear of the page) go to
     // history while the line is open; PaintView draws the screen as far back as
@@ -154,6 +158,7 @@ private:
     int vtRunLength = 0;
     bool vtCursorShown = false;
     QRgb vtSavedBackground = 0;
+    int pageClears_ = 0;
 
     // The escape sequence being read, its parameters counted as they come: the
     // leading number of each and where its text starts. Two buffers take turns,
