@@ -12,6 +12,7 @@ const char* Usage() {
            "       zuduze --replay FILE [--vt100]\n"
            "       zuduze --render FILE [--png OUT.png] [--tti OUT.tti] [--link] [--frame N] [--size PUNTI]\n"
            "              [--background black|grey] [--vt100] [--reveal]\n"
+           "              [--double-height]\n"
            "  --address-host HOST[:PORT]  server della pagina con l'indirizzo della BBS\n"
            "                              (predefinito 127.0.0.1:8080)\n"
            "  --board HOST[:PORT]         si collega direttamente alla BBS (porta 4736),\n"
@@ -34,6 +35,7 @@ const char* Usage() {
            "                              (a 96 punti per pollice: multipli di 0.75)\n"
            "  --vt100                     emulazione VT100 invece di Prestel\n"
            "  --reveal                    mostra il testo nascosto\n"
+           "  --double-height             righe Prestel in doppia altezza alte due righe\n"
            "  --help                      mostra questo aiuto\n"
            "  --version                   mostra la versione\n"
            "  kvd                         abilita la finestra di debug (Alt+Home)\n";
@@ -110,6 +112,8 @@ CommandLine ParseCommandLine(const QStringList& args) {
             cl.vt100 = true;
         } else if (a == QLatin1String("--reveal")) {
             cl.reveal = true;
+        } else if (a == QLatin1String("--double-height")) {
+            cl.doubleHeight = true;
         } else if (a == QLatin1String("--service-mode")) {
             cl.serviceMode = true;
         } else if (a == QLatin1String("--telnet")) {

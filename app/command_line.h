@@ -27,6 +27,7 @@ struct CommandLine {
     int frame = 1;             // --frame N, from 1
     float size = 12;           // --size POINTS
     bool reveal = false;       // --reveal: concealed text shown
+    bool doubleHeight = false; // --double-height: double-height rows drawn over two rows
     std::string error;         // a bad option, with the usage to print
 };
 

@@ -263,7 +263,11 @@ void TTY::InitProgram() {
     hidden.Welcome(decoder_mode::kModelOnly);
     ActiveDecoder().Reset();
     ActiveDecoder().Welcome(decoder_mode::kDraw);
-    RestorePlace();
+    RestorePlace();  // reads the settings file
+    if (settings.GetInt(kDoubleHeightKey, 0) == 1) {
+        DecoderFor(Emulation::Prestel).SetDoubleHeight(true);
+        if (ActiveDecoder().Kind() == Emulation::Prestel) ActiveDecoder().Repaint();
+    }
     g.nopaint = 0;
     show();
     Timer4.SetEnabled(false);

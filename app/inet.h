@@ -38,6 +38,11 @@
 
 namespace zuduze {
 
+inline constexpr const char* kDoubleHeightOnStatus = "Doppia altezza attiva";
+inline constexpr const char* kDoubleHeightOffStatus = "Doppia altezza disattiva";
+// The settings-file key of Alt+H: 1 on, anything else off.
+inline constexpr const char* kDoubleHeightKey = "prestel.double_height";
+
 class Cept;
 class Decoder;
 class Form6;
@@ -156,6 +161,8 @@ public:
 
     // Alt+R: concealed text shown or hidden; only the drawing changes.
     void ToggleReveal() override;
+    // Alt+H: Prestel double-height rows drawn over two rows, kept in the settings file.
+    void ToggleDoubleHeight() override;
     // The terminal area as the window shows it (24 rows of 40 or 80 cells), at device pixels.
     QImage PagePicture() const;
     // Alt+Shift+F: the page picture saved beside the memo file.

@@ -201,6 +201,7 @@ void Keyboard::RunHotKey(const HotKey& row) {
             host_.ShowStatus(g.soundOn != 0 ? "Suono attivo" : "Suono disattivo");
             break;
         case HotAction::Reveal: host_.ToggleReveal(); break;
+        case HotAction::DoubleHeight: host_.ToggleDoubleHeight(); break;
         case HotAction::SavePicture: host_.SavePagePicture(); break;
         case HotAction::ExportPage: host_.ExportPage(); break;
         case HotAction::Record: host_.ToggleRecording(); break;

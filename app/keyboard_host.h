@@ -45,6 +45,7 @@ public:
     // What the hot keys start.
     virtual void ToggleDebugWindow() = 0;
     virtual void ToggleReveal() = 0;
+    virtual void ToggleDoubleHeight() = 0;
     virtual void ToggleRecording() = 0;
     virtual void SavePagePicture() = 0;
     virtual void ExportPage() = 0;

@@ -52,6 +52,7 @@ int main(int argc, char** argv) {
         request.fontDir = files.FontDir();
         request.configPath = files.Path(".cfg");
         request.background = cl.background;
+        request.doubleHeight = cl.doubleHeight;
         const RenderResult r = RenderFrameToPng(request, cl.png);
         const ExportResult e = r.status == 0 ? ExportRenderedPage(r, cl.render, cl.frame, cl.tti, cl.link)
                                              : ExportResult{r.status, r.message, {}};

@@ -1,6 +1,6 @@
-// Beyond the board's own features: revealing concealed text, the page
-// picture, the page as .tti and edit.tf link, and recording what the board
-// sends, for the window's hot keys.
+// Beyond the board's own features: revealing concealed text, double height
+// over two rows, the page picture, the page as .tti and edit.tf link, and
+// recording what the board sends, for the window's hot keys.
 #include <QClipboard>
 #include <QGuiApplication>
 #include <cstdio>
@@ -23,6 +23,17 @@ void TTY::ToggleReveal() {
     notify.ShowStatus(on ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.
     if (ActiveDecoder().HasConcealment()) Invalidate();
+}
+
+void TTY::ToggleDoubleHeight() {
+    const bool on = !DecoderFor(Emulation::Prestel).DoubleHeight();
+    DecoderFor(Emulation::Prestel).SetDoubleHeight(on);
+    notify.ShowStatus(on ? kDoubleHeightOnStatus : kDoubleHeightOffStatus);
+    settings.SetInt(kDoubleHeightKey, on ? 1 : 0);
+    // Kept at once: the choice outlives a run that ends without Exit.
+    const StoreResult saved = settings.Save();
+    if (!saved.ok) ShowMessage(saved.message);
+    if (ActiveDecoder().Kind() == Emulation::Prestel) Invalidate();
 }
 
 QImage TTY::PagePicture() const {

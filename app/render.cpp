@@ -143,6 +143,7 @@ RenderResult RenderFrame(const RenderRequest& request) {
     int16_t mode = decoder_mode::kDraw;
     const std::unique_ptr<Decoder> decoder = NewDecoder(g.emulation, host);
     decoder->SetReveal(request.reveal);
+    decoder->SetDoubleHeight(request.doubleHeight);
     decoder->Write(mode, text);
     if (g.emulation == Emulation::Prestel) {
         r.prestel = true;

@@ -21,6 +21,7 @@ struct RenderRequest {
     std::string fontDir;  // where TAV_CEPT.TTF lies when the face is not installed
     std::string configPath;  // the user's configuration, for its screen colours ("" none)
     int background = -1;     // 0 black, 7 grey; -1 from the configuration, else black
+    bool doubleHeight = false;  // double-height rows drawn over two rows
 };
 
 struct RenderResult {

@@ -1,6 +1,7 @@
 // Putting CEPT cells on the screen: glyph choice (text, mosaics, held
-// mosaics, conceal), the colour caches, the block cursor and flashing, and
-// the short path of the common displayable character beside its drawing.
+// mosaics, conceal), the colour caches, the block cursor and flashing, the
+// short path of the common displayable character beside its drawing, and
+// double-height pairs drawn over both rows when asked.
 #include "core/state.h"
 #include "cept/cept.h"
 
@@ -44,6 +45,7 @@ void Cept::FlushCells() {
     if (run_.length == 0) return;
     const int n = run_.length;
     run_.length = 0;
+    touchedRows_ |= 1u << run_.row;
     const CellTarget& t = target_;
     Gdi& dc = *t.dc;
     if (textColourCache != run_.fg) {
@@ -96,6 +98,7 @@ bool Cept::CursorCell(int& col, int& row) const {
 
 void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
     FlushCells();
+    touchedRows_ |= 1u << row;
     const int d = DisplayCode(row, col, code, attr);
 
     Gdi& dc = *t.dc;
@@ -165,6 +168,7 @@ int Cept::HeldMosaic(int row, int col) const {
 void Cept::DrawRun(int row, int firstCol, int fg, int bg, char* text, int length) {
     if (host_.IsMinimized() || length <= 0) return;
     FlushCells();
+    touchedRows_ |= 1u << row;
     const int a = ceptCells[row][firstCol].attr;
     if (a & AttrMosaic)
         for (int i = 0; i < length; ++i)
@@ -178,6 +182,59 @@ void Cept::DrawRun(int row, int firstCol, int fg, int bg, char* text, int length
     SetBackColour(bg);
     const Globals& g = host_.G();
     dc.TextOut((firstCol - 1) * g.cellWidth, (row - 1) * g.cellHeight + g.screenTop, text, length);
+}
+
+// After a call's drawing: each double-height pair with a row drawn in the
+// call is drawn again over both rows. Pages without pairs pay one test a row.
+void Cept::DrawTallPairs() {
+    const uint32_t touched = touchedRows_;
+    touchedRows_ = 0;
+    if (!tallDoubleHeight || !target_.dc || touched == 0) return;
+    bool drawn = false;
+    for (int r = 1; r < kRows; ++r) {
+        if (ceptRows[r].doubleHeight <= 0 || ceptRows[r - 1].doubleHeight > 0) continue;
+        if (!(touched & (3u << r))) continue;
+        DrawTallPair(r);
+        drawn = true;
+    }
+    if (drawn) target_.dc->SetCellPart(0);
+    touchedRows_ = 0;
+}
+
+void Cept::DrawTallPair(int r) {
+    FlushCells();
+    const CellTarget& t = target_;
+    Gdi& dc = *t.dc;
+    const Globals& g = host_.G();
+    const CeptState& s = ceptState;
+    const bool cursorShown = (s.modeFlags & CursorVisible) && cursorPhase == 1;
+    auto put = [&](int col, int row, int part, int glyph, int fg, int bg) {
+        if (cursorShown && s.row == row && s.col == col) return;  // the block stays
+        if (textColourCache != fg) {
+            dc.SetTextColor(PaletteRgb(fg));
+            textColourCache = static_cast<int16_t>(fg);
+        }
+        SetBackColour(dc, bg);
+        dc.SetCellPart(part);
+        const char c = static_cast<char>(glyph);
+        dc.CellsOut((col - 1) * t.cellWidth, (row - 1) * t.cellHeight + t.screenTop, t.cellWidth, col - 1, row - 1, &c, 1);
+    };
+    for (int c = 1; c <= kCols; ++c) {
+        const CeptCell& cell = ceptCells[r][c];
+        const int bg = cell.bgPlus1 > 0 ? cell.bgPlus1 - 1 : g.backgroundIndex;
+        int fg = cell.fgPlus1 > 0 ? cell.fgPlus1 - 1 : g.backgroundIndex;
+        const int attr = cell.attr;
+        if ((attr & AttrFlash) && flashHidden_) fg = bg;
+        const int d = DisplayCode(r, c, cell.code, attr);
+        if (attr & AttrDoubleHeight) {
+            put(c, r, 1, d, fg, bg);
+            put(c, r + 1, 2, d, fg, bg);
+        } else {
+            // A normal-height cell of the pair: its background reaches down over the lower row.
+            put(c, r, 0, d, fg, bg);
+            put(c, r + 1, 0, 0x20, fg, bg);
+        }
+    }
 }
 
 void Cept::SetCursorPhase(int state) {
@@ -212,6 +269,7 @@ void Cept::FlashTick() {
     CeptState& s = ceptState;
     s.flashPhase = static_cast<int16_t>((s.flashPhase + 1) % 2);
     const bool visible = s.flashPhase == 1;
+    flashHidden_ = !visible;
     // Phase 0 draws flashing text in its background colour.
     auto colours = [visible](const CeptCell& cell, int& fg, int& bg) {
         bg = cell.bgPlus1 - 1;

@@ -61,6 +61,7 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
 
     if ((s.modeFlags & CursorVisible) || s.flashCount != 0) host_.SetTimer1(true);
     FlushCells();
+    DrawTallPairs();
     target_ = CellTarget{};
 }
 
@@ -196,6 +197,7 @@ void Cept::ClearPage(int16_t mode) {
     s.attr = 0;
     s.flashPhase = 0;
     s.flashCount = 0;
+    flashHidden_ = false;
     for (auto& row : ceptCells) row.fill(CeptCell{});
     ceptRows.fill(CeptRow{});
     for (int r = 1; r <= kRows; ++r) {

@@ -126,6 +126,8 @@ public:
     bool HasConcealment() const override { return true; }
     void SetReveal(bool on) override { reveal = on; }
     bool Reveal() const override { return reveal; }
+    void SetDoubleHeight(bool on) override { tallDoubleHeight = on; }
+    bool DoubleHeight() const override { return tallDoubleHeight; }
 
     // Read-only views for the main window's diagnostics and the tests.
     const CeptCell& Cell(int row, int col) const { return ceptCells[Clip(row, 0, kRows)][Clip(col, 1, kCols)]; }
@@ -144,6 +146,9 @@ public:
     // Concealed cells drawn with their text; only drawing reads it, the page
     // model stays as received. Change it, then repaint.
     bool reveal = false;
+    // The upper row of a double-height pair drawn over both rows; the lower
+    // row's own cells stay in the model, undrawn. Drawing only, like reveal.
+    bool tallDoubleHeight = false;
 
 private:
     static int Clip(int v, int lo, int hi) { return v < lo ? lo : v > hi ? hi : v; }
@@ -198,6 +203,11 @@ private:
     int HeldMosaic(int row, int col) const;
     int DisplayCode(int row, int col, int code, int attr) const;
     void SetCursorPhase(int state);
+    // Rows drawn since the last pass, bit r for row r.
+    uint32_t touchedRows_ = 0;
+    bool flashHidden_ = false;  // the last tick drew flashing text in its background
+    void DrawTallPairs();
+    void DrawTallPair(int row);
     void FlashTick();
     void SetBackColour(int bg);
     void SetBackColour(Gdi& dc, int bg);

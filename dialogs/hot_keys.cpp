@@ -15,13 +15,14 @@ using mods::kAltAny;
 using mods::kShift;
 
 // In the order of the help page; the keys it leaves out come last.
-constexpr std::array<HotKey, 28> kHotKeys = {{
+constexpr std::array<HotKey, 29> kHotKeys = {{
     {'1', kAltAny, Prestel, "ALT 1  prestel", 1, 1},
     {'2', kAltAny, Vt100, "ALT 2  VT100", 1, 1},
     {vk::Add, kAltAny, LargestSize, "ALT +  (tastierino) massime dimensioni", 1, 2},
     {vk::Subtract, kAltAny, SmallestSize, "ALT -  (tastierino) minime dimensioni", 1, 2},
     {'P', kAltAny, FrontMode, "ALT P  attiva/disattiva passaggio automatico primo piano", 1, 3},
     {'V', kAltAny, Sound, "ALT V  attiva/disattiva suono", 1, 3},
+    {'H', kAltAny, DoubleHeight, "ALT H  attiva/disattiva doppia altezza (Prestel)", 1, 3},
     {'K', kAltAny, FunctionKeys, "ALT K  tasti funzione", 2, 1},
     {'T', kAltAny, SendText, "ALT T  invia un testo in cpe/aree", 2, 1},
     {'M', kAltAny, Memo, "ALT M  visualizza dati memorizzati", 2, 1},

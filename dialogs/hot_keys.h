@@ -13,7 +13,7 @@ namespace zuduze {
 enum class HotAction {
     DebugWindow, Help, Notice, Prestel, Vt100, Connect, Disconnect, Stop, Exit, Minimise,
     Options, Memo, CaptureMemo, FunctionKeys, SendText, FrontMode, Sound, Reveal,
-    SavePicture, ExportPage, Record, SmallestSize, LargestSize, Boards, FullScreen, ScrollBack, ScrollForward,
+    SavePicture, ExportPage, Record, SmallestSize, LargestSize, Boards, FullScreen, ScrollBack, ScrollForward, DoubleHeight,
 };
 
 namespace mods {

@@ -35,6 +35,9 @@ public:
     virtual bool HasConcealment() const = 0;
     virtual void SetReveal(bool on) = 0;
     virtual bool Reveal() const = 0;
+    // Double-height rows drawn twice as tall over the row below; false when the emulation has none.
+    virtual void SetDoubleHeight(bool on) { (void)on; }
+    virtual bool DoubleHeight() const { return false; }
 
     // What one cell shows (0-based), as the drawing chooses it: the font code and
     // its palette colours. The copy and the screen readers read the page so.

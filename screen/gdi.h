@@ -36,6 +36,9 @@ public:
     virtual void FillRect(int x, int y, int width, int height) = 0;
     // Bold and underline of the window's font (VT100 attributes).
     virtual void SetFontStyle(bool bold, bool underline) = 0;
+    // Cells drawn next show the upper (1) or lower (2) half of their glyph at
+    // twice the height, or the whole glyph (0): a double-height character.
+    virtual void SetCellPart(int part) { (void)part; }
 
     virtual QRgb TextColor() const = 0;
     virtual QRgb BkColor() const = 0;

@@ -180,6 +180,13 @@ void ImageDc::SetFontStyle(bool bold, bool underline) {
     currentSet_ = -1;
 }
 
+void ImageDc::SetCellPart(int part) {
+    part = part == 1 || part == 2 ? part : 0;
+    if (part == part_) return;
+    part_ = part;
+    currentSet_ = -1;
+}
+
 void ImageDc::SetTextColor(QRgb colour) {
     colour &= 0xFFFFFF;
     if (colour == fg_) return;
@@ -241,7 +248,7 @@ int ImageDc::SetFor(QRgb fg, QRgb bg, int style) {
 int ImageDc::CurrentSet() {
     if (currentSet_ >= 0) return currentSet_;
     // Decoders switch among a few pens: most look-ups end in the memo.
-    const int style = (bold_ ? 1 : 0) | (underline_ ? 2 : 0);
+    const int style = Style();
     SetMemo& m = setMemo_[(fg_ * 7 ^ bg_ * 13 ^ static_cast<QRgb>(style)) & 15];
     if (m.style != style || m.fg != fg_ || m.bg != bg_) m = SetMemo{fg_, bg_, style, SetFor(fg_, bg_, style)};
     currentSet_ = m.set;
@@ -267,7 +274,10 @@ QImage ImageDc::RenderCell(unsigned char byte, QRgb fg, QRgb bg, int style, bool
     QPainterPath path = raw_.pathForGlyph(glyphs_[byte]);
     QPainter p(&cell);
     p.setRenderHint(QPainter::Antialiasing, true);
-    p.scale(scaleX_ * s, scaleY_ * s);
+    const int part = style >> 2;
+    // A half of a double-height glyph: the glyph drawn on two cells, one of them kept.
+    if (part == 2) p.translate(0, -cellHeight_ * s);
+    p.scale(scaleX_ * s, scaleY_ * s * (part != 0 ? 2 : 1));
     p.translate(0, ascent_);
     const QColor colour(QRgb(0xFF000000 | fg));
     p.fillPath(path, colour);
@@ -277,7 +287,7 @@ QImage ImageDc::RenderCell(unsigned char byte, QRgb fg, QRgb bg, int style, bool
         p.fillPath(path, colour);
     }
     p.resetTransform();
-    if (style & 2) {
+    if ((style & 2) && part == 0) {
         const int y = std::min(cellHeight_ - 1, static_cast<int>(ascent_ * scaleY_ + 1));
         p.fillRect(0, y * s, cellWidth_ * s, s, colour);
     }
@@ -440,6 +450,7 @@ ImageDc::CellView ImageDc::CellAt(int col, int row) const {
     v.back = gs.bg;
     v.bold = gs.style & 1;
     v.underline = gs.style & 2;
+    v.part = gs.style >> 2;
     return v;
 }
 
@@ -482,10 +493,11 @@ void ImageDc::TextOut(int x, int y, const char* text, int length) {
             QPainter p(&image_);
             for (int i = 0; i < length; ++i) {
                 const unsigned char b = static_cast<unsigned char>(text[i]);
-                const uint64_t key = uint64_t(b) | uint64_t(fg_) << 8 | uint64_t(bold_) << 32 | uint64_t(underline_) << 33;
+                const uint64_t key = uint64_t(b) | uint64_t(fg_) << 8 | uint64_t(bold_) << 32 | uint64_t(underline_) << 33 |
+                                     uint64_t(part_) << 34;
                 auto it = transparent_.find(key);
                 if (it == transparent_.end()) {
-                    QImage glyph = RenderCell(b, fg_, 0, (bold_ ? 1 : 0) | (underline_ ? 2 : 0), false);
+                    QImage glyph = RenderCell(b, fg_, 0, Style(), false);
                     glyph.setDevicePixelRatio(scale_);
                     it = transparent_.emplace(key, std::move(glyph)).first;
                 }

@@ -71,6 +71,7 @@ public:
         unsigned char byte = 0;
         QRgb text = 0, back = 0;
         bool bold = false, underline = false;
+        int part = 0;  // 0 whole glyph, 1 upper half, 2 lower half
     };
     CellView CellAt(int col, int row) const;
     int GridColumns() const { return cols_; }
@@ -84,6 +85,7 @@ public:
     void PatBlt(int x, int y, int width, int height, uint32_t rop) override;
     void FillRect(int x, int y, int width, int height) override;
     void SetFontStyle(bool bold, bool underline) override;
+    void SetCellPart(int part) override;
     QRgb TextColor() const override { return fg_; }
     QRgb BkColor() const override { return bg_; }
 
@@ -96,7 +98,7 @@ private:
     static constexpr uint32_t kSolid = 2u << 8;
     static constexpr uint32_t kRaw = 4u << 8;  // the pixels are not those of a record
     static constexpr int kMaxColours = 64;
-    static constexpr int kStyles = 4;  // bold, underline
+    static constexpr int kStyles = 12;  // bold, underline, and the part in bits 2-3
     static constexpr size_t kMaxGlyphs = 4096;
 
     // Glyphs of one colour pair and style, rendered when first used.
@@ -150,6 +152,8 @@ private:
     QRgb fg_ = 0, bg_ = 0;
     int bkMode_ = OPAQUE;
     bool bold_ = false, underline_ = false;
+    int part_ = 0;
+    int Style() const { return (bold_ ? 1 : 0) | (underline_ ? 2 : 0) | part_ << 2; }
 
     // Colours by first use; glyph sets by (fg index, bg index, style), -1 when none yet.
     std::vector<QRgb> colours_;

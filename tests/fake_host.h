@@ -38,6 +38,7 @@ public:
     void PatBlt(int x, int y, int w, int h, uint32_t rop) override;
     void FillRect(int x, int y, int w, int h) override;
     void SetFontStyle(bool bold, bool underline) override;
+    void SetCellPart(int part) override { inner_.SetCellPart(part); }
     QRgb TextColor() const override { return inner_.TextColor(); }
     QRgb BkColor() const override { return inner_.BkColor(); }
 

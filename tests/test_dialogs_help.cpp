@@ -27,7 +27,7 @@ TEST(Form11Pages, TextsTitlesAndAlignment) {
          {"\r\rRichieste di informazioni o suggerimenti vanno indirizzati a :\r\r           info@zuduze.example\r",
           "TASTI RAPIDI\r\rALT 1  prestel\rALT 2  VT100\r\rALT +  (tastierino) massime dimensioni\r"
           "ALT -  (tastierino) minime dimensioni\r\rALT P  attiva/disattiva passaggio automatico primo piano\r"
-          "ALT V  attiva/disattiva suono\r",
+          "ALT V  attiva/disattiva suono\rALT H  attiva/disattiva doppia altezza (Prestel)\r",
           "ALT K  tasti funzione\rALT T  invia un testo in cpe/aree\rALT M  visualizza dati memorizzati\r"
           "ALT SHIFT M  memorizza lo schermo\r\rALT R  mostra/nasconde testo nascosto (Prestel e VT100)\r"
           "ALT SHIFT F  salva la pagina come immagine\rALT G  attiva/disattiva registrazione\r\r"

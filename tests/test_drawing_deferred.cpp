@@ -52,7 +52,7 @@ struct Side : DecoderHost {
 
 struct Twin {
     static int Columns(int emulation) { return emulation == 0 ? 40 : 80; }
-    Twin(int emulation, bool cursor, int cellWidth, int cellHeight)
+    Twin(int emulation, bool cursor, int cellWidth, int cellHeight, bool tall = false)
         : emulation(emulation),
           eager(false, Columns(emulation), cellWidth, cellHeight),
           deferred(true, Columns(emulation), cellWidth, cellHeight) {
@@ -60,6 +60,7 @@ struct Twin {
             s->g.emulation = EmulationFromStored(emulation);
             s->g.STprg = cursor ? 2 : 0;  // the VT100 cursor shows on an open line
             if (emulation == 0) {
+                s->cept.SetDoubleHeight(tall);
                 s->cept.CeptReset();
                 std::string on(1, cursor ? '\x11' : '\x14');
                 int16_t mode = 0;
@@ -176,10 +177,25 @@ std::string CeptRunEdges(int) {
     return s;
 }
 
+// Double-height pages: pairs made, moved and undone under text, mosaics,
+// held mosaics, flashing, conceal, the cursor on either row, row 24.
+std::string CeptDoubleHeight(int) {
+    std::string s = "\x0c\x1b" "Mgrande\x1b" "Lpiccolo\r\nsotto, mai visto\r\n";
+    s += "\x1b" "A\x1b" "]\x1b" "D\x1b" "Mblu su rosso\x1b" "\\nero\r\n\r\n";
+    s += "\x1b" "W\x1b" "M\x1b" "^\x7f\x6a\x1b" "Y\x35\x1b" "Q\x2c\x1b" "Z\x7f\r\n\r\n";
+    s += "\x1b" "H\x1b" "Mlampeggia\x1b" "Ifermo\x1b" "Xcelato\r\n\r\n";
+    s += "\x0b\x0b\x0b\x1b" "Mtre righe\r\n\x1b" "Mseconda\r\n\x1b" "Mterza\r\n";
+    s += "\x1e\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x0a\x1b" "Multima";
+    // Undo pairs: overwrite the attributes and write into lower rows.
+    s += "\x1e\x1b" "L\x0a\x0aX\x0b\x0b\x09\x09\x1b" "M\x1e\x0a\x0a\x0a\x0a\x0a\x0a\x1b" "Lsolo\x14\x11";
+    return s;
+}
+
 struct StreamCase {
     const char* name;
     int emulation;
     std::string (*make)(int emulation);
+    bool tall = false;  // double-height rows drawn over two rows
 };
 
 void PrintTo(const StreamCase& c, std::ostream* os) { *os << c.name; }
@@ -192,6 +208,10 @@ const StreamCase kStreams[] = {
     {"cept_frames", 0, [](int) { return Frames(); }},
     {"cept_run_edges", 0, CeptRunEdges},
     {"vt100_frames", 1, [](int) { return Frames(); }},
+    {"cept_double_height", 0, CeptDoubleHeight},
+    {"cept_double_height_tall", 0, CeptDoubleHeight, true},
+    {"cept_random_tall", 0, [](int e) { return RandomBytes(3, 3000) + RandomTokens(e, 4, 3000); }, true},
+    {"cept_frames_tall", 0, [](int) { return Frames(); }, true},
 };
 
 class DeferredDrawing : public ::testing::TestWithParam<StreamCase> {};
@@ -207,7 +227,7 @@ TEST_P(DeferredDrawing, GivesTheEagerImageAfterEveryCall) {
             for (size_t block : {size_t(1), size_t(7), size_t(512), size_t(65536)}) {
                 SCOPED_TRACE(testing::Message() << "cell " << cell.width() << "x" << cell.height() << " cursor "
                                                 << cursor << " block " << block);
-                Twin t(c.emulation, cursor, cell.width(), cell.height());
+                Twin t(c.emulation, cursor, cell.width(), cell.height(), c.tall);
                 // Byte by byte only over the start: every call is compared, so that is the slow part.
                 const size_t end = block == 1 ? std::min<size_t>(stream.size(), 4096) : stream.size();
                 int n = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <utility>
 
+#include "cept/cept.h"
+#include "core/state.h"
 #include "tests/fake_host.h"
 #include "tests/tty_fixture.h"
 
@@ -69,6 +71,84 @@ TEST(DenseScreen, GlyphsAreRenderedAtDevicePixels) {
                 finer += d.pixel(x, y) != d.pixel(x + 1, y) || d.pixel(x, y) != d.pixel(x, y + 1);
         EXPECT_GT(finer, n * cell.height() / 2) << "the glyphs look like a scaled-up copy";
         EXPECT_GT(Differing(asBig, blownUp, 32), n * cell.height());
+    }
+}
+
+// A CEPT decoder drawing straight into a context prepared as above.
+struct CeptOn : DecoderHost {
+    CeptOn(int scale, int w, int h, bool tall) {
+        g.cellWidth = static_cast<int16_t>(w);
+        g.cellHeight = static_cast<int16_t>(h);
+        g.screenTop = 0;
+        Prepare(dc, scale, w, h, 40, 24);
+        cept.SetDoubleHeight(tall);
+        cept.CeptReset();
+    }
+    void Write(std::string text) {
+        int16_t mode = 0;
+        cept.CeptWrite(mode, text);
+        dc.Flush();
+    }
+    QImage Cells(int col, int row, int cols, int rows) const {
+        const int s = dc.Scale();
+        QImage part = std::as_const(dc).Image().copy(col * g.cellWidth * s, row * g.cellHeight * s,
+                                                     cols * g.cellWidth * s, rows * g.cellHeight * s);
+        part.setDevicePixelRatio(1);
+        return part;
+    }
+    Globals g;
+    ImageDc dc;
+    Cept cept{*this};
+    Globals& G() override { return g; }
+    Gdi& Dc() override { return dc; }
+    bool IsMinimized() const override { return false; }
+    void Beep() override {}
+    void SetScreen() override {}
+    void SetTimer1(bool) override {}
+    bool Timer1Enabled() const override { return false; }
+};
+
+// Row 3 double height from column 5 ("Ag" and a mosaic at 6-8), a normal
+// "x" before it; row 4 has text of its own.
+const std::string kTallPage = "\x0c\x0a\x0a\x0a\x1b" "Dx\x1b" "\\\x1b" "MAg\x1b" "Wj\r\nsotto";
+
+TEST(DenseScreen, DoubleHeightRowCoversTheRowBelow) {
+    if (TerminalFamily().isEmpty()) GTEST_SKIP() << "terminal font not loadable";
+    for (int scale : {1, 2}) {
+        for (QSize cell : {QSize(8, 16), QSize(10, 19)}) {
+            SCOPED_TRACE(testing::Message() << "scale " << scale << " cell " << cell.width() << "x" << cell.height());
+            const int w = cell.width(), h = cell.height();
+            CeptOn tall(scale, w, h, true), flat(scale, w, h, false);
+            // The same characters in cells twice as tall, in the page's colours.
+            CeptOn big(scale, w, 2 * h, false);
+            tall.Write(kTallPage);
+            flat.Write(kTallPage);
+            big.Write("\x0c\x0a\x1b" "Dx\x1b" "\\\x1b" "LAg\x1b" "Wj");
+
+            // On: the upper and lower halves together are the tall glyphs.
+            EXPECT_EQ(Differing(tall.Cells(4, 3, 4, 2), big.Cells(4, 1, 4, 1), 32), 0);
+            for (int col = 4; col < 8; ++col) {
+                EXPECT_EQ(tall.dc.CellAt(col, 3).part, 1) << col;
+                EXPECT_EQ(tall.dc.CellAt(col, 4).part, 2) << col;
+                EXPECT_EQ(tall.dc.CellAt(col, 4).byte, tall.dc.CellAt(col, 3).byte) << col;
+            }
+            // Before the attribute the row is normal height; its background
+            // reaches down, and the lower row's own text is not drawn.
+            EXPECT_EQ(Differing(tall.Cells(1, 3, 2, 1), flat.Cells(1, 3, 2, 1), 0), 0);
+            const ImageDc::CellView under = tall.dc.CellAt(1, 4);
+            EXPECT_TRUE(under.byte == ' ' && under.back == PaletteRgb(0) && under.part == 0);
+            EXPECT_EQ(tall.dc.CellAt(10, 4).byte, ' ');
+
+            // Off: the page as designed, the upper row at normal height.
+            for (int col = 0; col < 40; ++col) EXPECT_EQ(flat.dc.CellAt(col, 3).part, 0) << col;
+            EXPECT_GT(Differing(flat.Cells(4, 3, 4, 1), tall.Cells(4, 3, 4, 1), 32), 0);
+
+            // Switched off and repainted, the tall rows go.
+            tall.cept.SetDoubleHeight(false);
+            tall.cept.CeptRepaint();
+            tall.dc.Flush();
+            EXPECT_EQ(Differing(tall.Cells(0, 0, 40, 24), flat.Cells(0, 0, 40, 24), 0), 0);
+        }
     }
 }
 

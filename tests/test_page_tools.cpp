@@ -1,4 +1,4 @@
-// Reveal, the page picture and replay in the main window: what is drawn,
+// Reveal, double height, the page picture and replay in the main window: what is drawn,
 // what is stored, and stepping through the frames of a file off line.
 #include <QClipboard>
 #include <QCoreApplication>
@@ -129,6 +129,42 @@ TEST_F(PageToolsTest, RevealChangesOnlyTheConcealedCellsAndNothingStored) {
     Alt('R');
     EXPECT_EQ(Status(), "Rivela disattivo");
     EXPECT_EQ(Difference(w.PagePicture(), hidden), "");
+}
+
+// Row 2 double height from its start; row 3 has text of its own.
+const std::string kTallPage = std::string("\f") + "Prima\r\n\x1bMTitolo\r\nsotto\r\nQuarta";
+
+TEST_F(PageToolsTest, DoubleHeightDrawnOnAskAndRememberedOutsideTheCfg) {
+    const auto readAll = [](const std::string& path) {
+        QFile f(QString::fromStdString(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
+    };
+    TTY& w = StartReplay(kTallPage);
+    const QImage flat = w.PagePicture();
+    const std::string model = w.cept.PageText(1);
+    const std::string cfg = readAll(Dir() + "/zuduze.cfg");
+
+    Alt('H');
+    EXPECT_EQ(Status(), "Doppia altezza attiva");
+    const QImage tall = w.PagePicture();
+    ASSERT_EQ(tall.size(), flat.size());
+    const int ch = w.g.cellHeight;
+    const auto rows = [&](const QImage& p, int first, int n) { return p.copy(0, (first - 1) * ch, p.width(), n * ch); };
+    // Only the pair changes: the title over both rows, "sotto" gone.
+    EXPECT_EQ(Difference(rows(tall, 1, 1), rows(flat, 1, 1)), "");
+    EXPECT_EQ(Difference(rows(tall, 4, 21), rows(flat, 4, 21)), "");
+    EXPECT_NE(Difference(rows(tall, 2, 1), rows(flat, 2, 1)), "");
+    EXPECT_NE(Difference(rows(tall, 3, 1), rows(flat, 3, 1)), "");
+    EXPECT_EQ(w.cept.PageText(1), model);
+    EXPECT_NE(readAll(Dir() + "/zuduze.settings").find("prestel.double_height=1"), std::string::npos);
+    EXPECT_EQ(readAll(Dir() + "/zuduze.cfg"), cfg);
+
+    // The next run starts with it on; off again, the page is as designed.
+    TTY& again = StartReplay(kTallPage);
+    EXPECT_EQ(Difference(again.PagePicture(), tall), "");
+    Alt('H');
+    EXPECT_EQ(Status(), "Doppia altezza disattiva");
+    EXPECT_EQ(Difference(again.PagePicture(), flat), "");
 }
 
 TEST_F(PageToolsTest, RevealInVt100ShowsConcealedTextAndStoresNothing) {
@@ -418,18 +454,24 @@ TEST_F(PageToolsTest, RenderedFrameEqualsTheWindowsPicture) {
     struct Case {
         const char* file;
         bool reveal;
-    } cases[] = {{"qtm-nightmail.cept", false}, {"qtm-nightmail.cept", true}, {"b2-engtest.raw8.cept", false},
-                 {"casandro-index-de.crlf.cept", false}};
+        bool tall = false;  // Alt+H in the window, --double-height for the renderer
+    } cases[] = {{"qtm-nightmail.cept", false},          {"qtm-nightmail.cept", true},
+                 {"b2-engtest.raw8.cept", false},        {"casandro-index-de.crlf.cept", false},
+                 {"b2-engtest.raw8.cept", false, true}, {"edittf-doubleheight-test.cept", false, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.file) + (c.reveal ? " revealed" : ""));
+        SCOPED_TRACE(std::string(c.file) + (c.reveal ? " revealed" : "") + (c.tall ? " tall" : ""));
         const std::string path = (frames + "/" + c.file).toStdString();
         QFile f(QString::fromStdString(path));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         TTY& w = StartReplay(f.readAll().toStdString());
         if (c.reveal) Alt('R');
-        const RenderResult r = RenderFrame(Request(path, 1, w.WindowFontSize(), c.reveal, Dir(), w.g.backgroundIndex));
+        if (c.tall) Alt('H');
+        RenderRequest request = Request(path, 1, w.WindowFontSize(), c.reveal, Dir(), w.g.backgroundIndex);
+        request.doubleHeight = c.tall;
+        const RenderResult r = RenderFrame(request);
         ASSERT_EQ(r.status, 0) << r.message;
         EXPECT_EQ(Difference(r.image, w.PagePicture()), "");
+        if (c.tall) Alt('H');  // the setting outlives the window
         if (getenv("ZZ_DUMP")) { r.image.save("/tmp/zz_render.png"); w.PagePicture().save("/tmp/zz_window.png"); }
     }
 }
@@ -497,7 +539,7 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
     if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built";
     QTemporaryDir dir;
     const QString frame = dir.path() + "/frames.cept", single = dir.path() + "/one.cept", out = dir.path() + "/out.png";
-    for (const auto& [path, bytes] : {std::pair{frame, "\fONE\fTWO"}, std::pair{single, "\fONE"}}) {
+    for (const auto& [path, bytes] : {std::pair{frame, "\fONE\f\x1bMTWO"}, std::pair{single, "\fONE"}}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(bytes);
@@ -507,9 +549,15 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
         int status;
         float size;        // points, when status is 0
         const char* says;  // part of the line, when it fails
+        bool tall = false;
     } cases[] = {
         // The background given, so a configuration beside the program cannot change the picture.
         {{"--render", frame, "--png", out, "--frame", "2", "--size", "10.5", "--background", "black"}, 0, 10.5f, ""},
+        {{"--render", frame, "--png", out, "--frame", "2", "--size", "10.5", "--background", "black", "--double-height"},
+         0,
+         10.5f,
+         "",
+         true},
         {{"--render", frame, "--tti", dir.path() + "/no/such/folder.tti"}, 1, 0, ""},
         {{"--render", "https://edit.tf/#0:QUJD$$", "--png", out}, 2, 0, ""},
         {{"--render", frame, "--png", out, "--background", "pink"}, 2, 0, ""},
@@ -549,9 +597,12 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
             EXPECT_TRUE(err.isEmpty()) << err.toStdString();
             const QImage png(out);
             EXPECT_FALSE(png.isNull());
-            const RenderResult here =
-                RenderFrame(Request(frame.toStdString(), 2, c.size, false, QCoreApplication::applicationDirPath().toStdString(), 0));
-            EXPECT_EQ(Difference(png, here.image), "") << "frame 2 at 10.5 points";
+            RenderRequest request =
+                Request(frame.toStdString(), 2, c.size, false, QCoreApplication::applicationDirPath().toStdString(), 0);
+            request.doubleHeight = c.tall;
+            EXPECT_EQ(Difference(png, RenderFrame(request).image), "") << "frame 2 at 10.5 points";
+            request.doubleHeight = !c.tall;
+            EXPECT_NE(Difference(png, RenderFrame(request).image), "") << "double height drawn as asked";
         } else {
             EXPECT_TRUE(err.startsWith("zuduze: ")) << err.toStdString();
             EXPECT_TRUE(err.contains(QString::fromUtf8(c.says))) << err.toStdString();
