@@ -1,43 +1,28 @@
 // Appending received blocks to the capture file.
 #include "net/recorder.h"
 
-#include <cerrno>
-#include <cstring>
-
 #include "store/capture.h"
+#include "store/store_io.h"
 
 namespace zuduze {
 
 Recorder::Recorder() : flushTimer_(kFlushMs, [this] { Flush(); }) {}
 
-Recorder::~Recorder() {
-    Flush();
-    Close();
-}
+Recorder::~Recorder() { Flush(); }
 
 void Recorder::SetOn(bool on) {
     // Switched on in mid-connection, the rest of it still gets its header.
     if (on != on_) sessionOpen_ = false;
-    if (!on && on_) {
-        Flush();
-        Close();
-    }
+    if (!on && on_) Flush();
     on_ = on;
 }
 
-void Recorder::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    openPath_.clear();
-}
-
-void Recorder::Fail(const std::string& reason) {
-    Close();
+void Recorder::Fail(const std::string& message) {
     held_.clear();
     flushTimer_.SetEnabled(false);
     on_ = false;
     sessionOpen_ = false;
-    if (onFailure) onFailure("Errore nella scrittura della registrazione " + path + ": " + reason);
+    if (onFailure) onFailure(message);
 }
 
 void Recorder::Append(const std::string& bytes, int16_t emulation) {
@@ -57,18 +42,11 @@ void Recorder::Append(const std::string& bytes, int16_t emulation) {
 void Recorder::Flush() {
     flushTimer_.SetEnabled(false);
     if (held_.empty()) return;
-    if (!file_ || openPath_ != path) {
-        Close();
-        file_ = std::fopen(path.c_str(), "ab");
-        if (!file_) {
-            Fail(std::strerror(errno));
-            return;
-        }
-        openPath_ = path;
-    }
-    // Whole on disk before the next batch; a full disk shows at the batch that hit it.
-    if (std::fwrite(held_.data(), 1, held_.size(), file_) != held_.size() || std::fflush(file_) != 0) {
-        Fail(std::strerror(errno));
+    // Opened for each batch under the store's rules: a pipe or a device in the
+    // file's place is refused at once instead of blocking the window in open().
+    const StoreResult r = AppendToFile(path, held_, "della registrazione");
+    if (!r.ok) {
+        Fail(r.message);
         return;
     }
     held_.clear();

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -27,13 +26,13 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    std::string path;  // the capture file; a changed path is opened at the next write
+    std::string path;  // the capture file, opened for each batch written
     MemoClock clock = LocalMemoTime;
-    // A write failed: recording is off already; the reason is given.
+    // A write failed: recording is off already; the message names the file and the reason.
     std::function<void(const std::string&)> onFailure;
 
     bool On() const { return on_; }
-    // Off writes what is held and closes the file.
+    // Off writes what is held.
     void SetOn(bool on);
     // Bytes from the board; the first of a connection come behind its header.
     void Received(const std::string& bytes, int16_t emulation) {
@@ -49,14 +48,11 @@ public:
 
 private:
     void Append(const std::string& bytes, int16_t emulation);
-    void Close();
-    void Fail(const std::string& reason);
+    void Fail(const std::string& message);
 
     bool on_ = false;
     bool sessionOpen_ = false;
     std::string held_;
-    std::FILE* file_ = nullptr;  // open while recording
-    std::string openPath_;
     Timer flushTimer_;
 };
 
