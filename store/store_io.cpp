@@ -116,7 +116,8 @@ StoreRead ReadStoreFile(const std::string& path, std::size_t limit, const std::s
     return r;
 }
 
-StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes, const std::string& what) {
+StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes, const std::string& what,
+                               NewFileMode mode) {
     // Renaming over a pipe or a device would destroy it, and the direct-write
     // fallback would block on a pipe: only a regular file or none is replaced.
     std::string reason;
@@ -130,7 +131,8 @@ StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes
     if (!file.open(QIODevice::WriteOnly))
         return {false, WriteFailure(what, path, file.errorString().toStdString())};
     // The temporary file of a new one would get the umask's mode (often readable by all).
-    if (type == StoreFileType::Missing) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (type == StoreFileType::Missing && mode == NewFileMode::UserOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const qint64 n = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
     // commit() can report success after the buffered bytes failed to reach the
     // disk (a full one): the flush is checked here, and a failure keeps the old file.

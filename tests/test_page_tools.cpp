@@ -8,6 +8,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "app/keymap.h"
 #include "app/render.h"
@@ -262,6 +265,7 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
     struct Case {
         QStringList args;
         int status;
+        rlim_t fileLimit = RLIM_INFINITY;  // a small one is a full disk
     } cases[] = {
         {{"--render", frame, "--png", out, "--frame", "2", "--size", "10"}, 0},
         {{"--render", frame}, 2},
@@ -271,15 +275,22 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
         {{"--render", frame, "--png", out, "--bogus"}, 2},
         {{"--render", dir.path() + "/missing.cept", "--png", out}, 1},
         {{"--render", frame, "--png", dir.path() + "/no/such/folder.png"}, 1},
+        {{"--render", frame, "--png", out, "--frame", "2"}, 1, 64},
         {{"--replay", dir.path() + "/missing.cept"}, 1},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
+        SCOPED_TRACE(c.args.join(' ').toStdString() + (c.fileLimit != RLIM_INFINITY ? ", disk full" : ""));
         QFile::remove(out);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("XDG_RUNTIME_DIR", dir.path());
         p.setProcessEnvironment(env);
+        const rlim_t limit = c.fileLimit;
+        p.setChildProcessModifier([limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
         p.start(program, c.args);
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), c.status);
