@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace zuduze {
@@ -33,6 +34,16 @@ std::string XdgHome(const EnvLookup& env, const char* name, const char* underHom
     home = WithoutTrailingSlash(home);
     if (home == "/") home.clear();
     return home + underHome;
+}
+
+// A folder is private when it is no link, the user owns it and no one else may enter it.
+std::string NotPrivate(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "non e' una cartella";
+    if (st.st_uid != ::geteuid()) return "appartiene a un altro utente";
+    if ((st.st_mode & 077) != 0) return "e' accessibile ad altri utenti";
+    return {};
 }
 
 }  // namespace
@@ -73,6 +84,20 @@ bool MakeUserDir(const std::string& path) {
     if (p.has_parent_path() && p.parent_path() != p && !MakeUserDir(p.parent_path().string())) return false;
     if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
     return fs::is_directory(path, ec);
+}
+
+RuntimeDir UserRuntimeDir(const EnvLookup& env) {
+    const std::string xdg = WithoutTrailingSlash(env("XDG_RUNTIME_DIR"));
+    if (!xdg.empty() && xdg.front() == '/' && NotPrivate(xdg).empty()) return {xdg, {}};
+    // No usable session folder: one of our own in the temporary folder.
+    std::string tmp = WithoutTrailingSlash(env("TMPDIR"));
+    if (tmp.empty() || tmp.front() != '/') tmp = "/tmp";
+    const std::string dir = tmp + "/zuduze-runtime-" + std::to_string(::geteuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return {{}, "impossibile creare la cartella " + dir + ": " + std::strerror(errno)};
+    const std::string why = NotPrivate(dir);
+    if (!why.empty()) return {{}, "la cartella " + dir + " non e' utilizzabile: " + why};
+    return {dir, {}};
 }
 
 }  // namespace zuduze
