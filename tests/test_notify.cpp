@@ -222,13 +222,17 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
         EXPECT_EQ(serverIcon(), panel);
         // Timer4 on its own: the icon the display holds alternates about every second.
         w.notify.NotificationStep("x");
-        std::vector<QByteArray> runs;
-        for (int i = 0; i < 14; ++i) {
-            QTest::qWait(250);
-            const QByteArray now = serverIcon();
-            if (runs.empty() || runs.back() != now) runs.push_back(now);
+        std::vector<QByteArray> runs{serverIcon()};
+        for (int i = 0; i < 2; ++i) {
+            QByteArray now;
+            const bool changed = QTest::qWaitFor([&] {
+                now = serverIcon();
+                return now != runs.back();
+            }, 5000);
+            if (!changed) break;
+            runs.push_back(now);
         }
-        EXPECT_GE(runs.size(), 3u) << "the icon did not alternate on the display";
+        EXPECT_EQ(runs.size(), 3u) << "the icon did not alternate on the display";
         for (size_t i = 0; i < runs.size(); ++i)
             EXPECT_EQ(runs[i] == panel, runs[0] == panel ? i % 2 == 0 : i % 2 == 1) << "two icons, taking turns";
         w.Timer4.SetEnabled(false);

@@ -30,7 +30,18 @@ XDisplay::XDisplay() {
     }
     manager_.setProcessEnvironment(Environment());
     manager_.start(wm, {});
-    QTest::qWait(1500);  // time for the manager to take the screen
+    // openbox and fluxbox announce themselves on the root window once they
+    // manage the screen; twm does not, and gets a fixed moment.
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty() || wm.endsWith(QLatin1String("twm"))) {
+        QTest::qWait(1500);
+        return;
+    }
+    (void)QTest::qWaitFor([&] {
+        QString out;
+        return Run(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out) &&
+               out.contains(QLatin1String("window id"));
+    }, 10000);
 }
 
 XDisplay::~XDisplay() {
