@@ -268,6 +268,8 @@ TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
         EXPECT_EQ(c.from == 0 ? CeptPage() : VtPage(), before) << "held back until the new first screen";
         EXPECT_EQ(w.g.emulation, c.from);
         Feed({c.blocks.begin() + 1, c.blocks.end()});
+        // The new screen's layout may use up the turn's time; the rest follows in the next turns.
+        ASSERT_TRUE(RunUntil([&] { return !w.conn.DecoderQueued(); }));
 
         EXPECT_EQ(w.g.emulation, to);
         EXPECT_TRUE(w.g.nextgraf.empty());
