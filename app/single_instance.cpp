@@ -91,7 +91,7 @@ SingleInstance::Start SingleInstance::Acquire() {
     // copy that never answers.
     const QFileInfo lockInfo(LockPath());
     if (lock_->error() == QLockFile::LockFailedError && (lockInfo.isSymLink() || !lockInfo.isFile())) {
-        error_ = QStringLiteral("impossibile creare il file di blocco %1: al suo posto c'e' altro").arg(LockPath());
+        error_ = QStringLiteral("impossibile creare il file di blocco %1: al suo posto c'e' qualcosa che non e' un file").arg(LockPath());
         lock_.reset();
         return Start::Failed;
     }

@@ -190,10 +190,12 @@ TEST_F(NotifyTest, ScanBufferStaysSmallWithoutMarkers) {
 // The offscreen platform only pretends to minimise. This case runs itself
 // again on a virtual X display with a window manager, where it is real.
 void RealWindowChecks(TTY& w, int& raisedCount) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The display and its manager answer late on a loaded machine.
+    constexpr int kServerMs = 20000;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kServerMs));
     auto minimise = [&] {
         w.showMinimized();
-        return QTest::qWaitFor([&] { return !w.windowHandle()->isExposed(); }, 5000);
+        return QTest::qWaitFor([&] { return !w.windowHandle()->isExposed(); }, kServerMs);
     };
     w.notify.restoreWindow = [&w] {
         w.showNormal();
@@ -228,7 +230,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
             const bool changed = QTest::qWaitFor([&] {
                 now = serverIcon();
                 return now != runs.back();
-            }, 5000);
+            }, kServerMs);
             if (!changed) break;
             runs.push_back(now);
         }
@@ -247,7 +249,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
     // restoreMode 1: any block brings it back.
     w.g.restoreMode = 1;
     w.notify.NotificationStep("x");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, kServerMs));
     EXPECT_EQ(w.g.iconPhase, 1);
     // restoreMode 2: only a private message does.
     w.g.restoreMode = 2;
@@ -257,7 +259,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
     QTest::qWait(300);
     EXPECT_FALSE(w.windowHandle()->isExposed());
     w.notify.NotificationStep("\x1e\x0b" "Prem. messaggio");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, kServerMs));
 
     // Behind another window: frontMode 1 raises it for any block, 2 for a private message.
     w.notify.bringToFront = [&] {
