@@ -39,7 +39,8 @@ mkdir "$work/prog"
 cp build/zuduze resources/TAV_CEPT.TTF build/tools/board/zuduze-board "$work/prog/"
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: a server reset when its last client leaves would take the manager's connection with it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 x_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=":$(head -n1 "$work/display")"
