@@ -1,7 +1,6 @@
 // Single instance over QLockFile and QLocalServer.
 #include "app/single_instance.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -12,6 +11,7 @@
 #include <QLocalSocket>
 #include <QThread>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace zuduze {

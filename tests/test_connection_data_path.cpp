@@ -175,6 +175,8 @@ TEST_F(DataPathHostTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
     h.conn.DataArrival(first);
     EXPECT_EQ(h.g.emulation, 1);
     EXPECT_EQ(h.setscreens, 1);
+    // After the new layout the rest may wait for the next turn of the event loop.
+    ASSERT_TRUE(RunUntil([&] { return !h.conn.DecoderQueued(); }));
     const std::string shown = h.Written(1);
     EXPECT_TRUE(shown.ends_with(first) && shown.front() == '\x14');
     EXPECT_TRUE(h.conn.switchRemainder.empty());
