@@ -1,74 +1,32 @@
 // The main window as the connection's host: the top bar and soft keys, the
 // active decoder, raising the window and the connection's three dialogs.
-#include <QEvent>
+#include <QLabel>
 
 #include "app/inet.h"
-#include "core/cp1252.h"
+#include "screen/decoder.h"
 #include "dialogs/modal.h"
-#include "dialogs/controls.h"
 #include "dialogs/form1.h"
 #include "dialogs/form3.h"
 #include "dialogs/form7.h"
 
 namespace zuduze {
 
-namespace {
+void TTY::SetCommand2Caption(const std::string& caption) { topBar.SetCommand2Caption(caption); }
 
-// The top-bar buttons are labels: disabled, they still hand clicks to the
-// window. While a lookup blocks they must take none.
-class ClickGuard : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* obj, QEvent* e) override {
-        switch (e->type()) {
-            case QEvent::MouseButtonPress:
-            case QEvent::MouseButtonRelease:
-            case QEvent::MouseButtonDblClick:
-                return obj->isWidgetType() && !static_cast<QWidget*>(obj)->isEnabled();
-            default:
-                return false;
-        }
-    }
-};
+void TTY::SetTopBarEnabled(bool on) { topBar.SetEnabled(on); }
 
-}  // namespace
+void TTY::SetSoftKeysConnected(bool connected, int last) { softKeys.SetConnected(connected, last); }
 
-void TTY::SetCommand2Caption(const std::string& caption) {
-    Command2->setText(AccessKeyRichText(FromCp1252(caption)));
-}
-
-void TTY::SetTopBarEnabled(bool on) {
-    const bool install = clickGuard_ == nullptr;
-    if (install) clickGuard_ = new ClickGuard(this);
-    for (QLabel* b : {command1, Command2, Command3, Command4, command5, command6}) {
-        if (install) b->installEventFilter(clickGuard_);
-        b->setEnabled(on);
-    }
-}
-
-void TTY::SetSoftKeysConnected(bool connected, int last) {
-    const QString css = connected ? QStringLiteral("color: rgb(0,0,0); background-color: rgb(192,192,192);")
-                                  : QStringLiteral("color: rgb(128,128,128); background-color: rgb(192,192,192);");
-    for (int i = 0; i <= last; ++i) {
-        QLabel* key = Label2[static_cast<size_t>(i)];
-        key->setStyleSheet(css);
-        QFont f = key->font();
-        f.setBold(connected);
-        key->setFont(f);
-    }
+void TTY::SetSoftKeyEnabled(int index, bool enabled) {
+    softKeys.Label2[static_cast<size_t>(index)]->setEnabled(enabled);
 }
 
 void TTY::WriteDecoder(std::string text) {
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     DecoderWrite(mode, text);
 }
 
-void TTY::ShowWelcome() {
-    if (g.emulation == 0)
-        cept.CeptWelcome(0);
-    else
-        vt.VtWelcome(0);
-}
+void TTY::ShowWelcome() { ActiveDecoder().Welcome(decoder_mode::kDraw); }
 
 void TTY::NotificationStep(const std::string& text) { notify.NotificationStep(text); }
 
@@ -81,22 +39,22 @@ void TTY::BringToFront() {
     }
 }
 
-void TTY::ShowForm1() {
+void TTY::ShowConfirmDisconnect() {
     Form1 f(*this);
     form1_ = &f;
     ShowModal(f);
 }
 
-void TTY::HideForm1() {
+void TTY::HideConfirmDisconnect() {
     if (form1_) form1_->hide();
 }
 
-void TTY::ShowForm3() {
+void TTY::ShowConnectionFailed() {
     Form3 f(*this);
     ShowModal(f);
 }
 
-void TTY::ShowForm7() {
+void TTY::ShowConnectionDropped() {
     Form7 f(*this);
     ShowModal(f);
 }

@@ -17,7 +17,9 @@
 #include <cstdlib>
 #include <utility>
 
+#include "cept/cept.h"
 #include "core/cp1252.h"
+#include "dialogs/line_shape.h"
 #include "dialogs/modal.h"
 #include "dialogs/controls.h"
 #include "dialogs/form12.h"
@@ -32,28 +34,19 @@
 #include "store/config.h"
 #include "store/function_keys.h"
 #include "core/old_runtime.h"
+#include "vt100/vt100.h"
 
 // The icons live in the static library; their resource must be registered by hand.
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
 
 namespace zuduze {
 
-namespace {
-constexpr QRgb kLightGrey = 0xC0C0C0;
-constexpr QRgb kDarkGrey = 0x808080;
-constexpr QRgb kWhite = 0xFFFFFF;
-// The separator under the button bar; the text area starts there.
-constexpr int kLine3Top = 300;
-
-QString Css(QRgb fg, QRgb bg) {
-    return QStringLiteral("color: rgb(%1,%2,%3); background-color: rgb(%4,%5,%6);")
-        .arg(qRed(fg)).arg(qGreen(fg)).arg(qBlue(fg))
-        .arg(qRed(bg)).arg(qGreen(bg)).arg(qBlue(bg));
-}
-}  // namespace
-
 TTY::TTY(ProgramFiles files, QWidget* parent)
     : QWidget(parent),
+      cept_(std::make_unique<Cept>(*this)),
+      vt_(std::make_unique<Vt100>(*this)),
+      cept(*cept_),
+      vt(*vt_),
       Timer1(1000, [this] { OnTimer1(); }, this),
       Timer2(30000, [this] { conn.OnTimer2(); }, this),
       Timer3(10000, [this] { conn.OnTimer3(); }, this),
@@ -82,110 +75,27 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
 
 TTY::~TTY() { delete form13_; }
 
-QLabel* TTY::TopButton(const char* caption, int left, int top, int width) {
-    auto* l = new QLabel(AccessKeyRichText(FromCp1252(caption)), this);
-    l->setAlignment(Qt::AlignCenter);
-    // Disabled (while a lookup blocks) the button shows greyed.
-    l->setStyleSheet(QStringLiteral("QLabel { %1 } QLabel:disabled { color: rgb(128,128,128); }")
-                         .arg(Css(0x000000, kLightGrey)));
-    QFont f = l->font();
-    f.setPointSizeF(8.25);
-    f.setBold(true);
-    l->setFont(f);
-    twips::Place(l, left, top, width, 240);
-    l->installEventFilter(this);
-    return l;
-}
-
 void TTY::BuildControls() {
-    command1 = TopButton("&Esci", 22, 36, 864);
-    Command2 = TopButton("&Conn", 905, 36, 850);
-    Command3 = TopButton("&Opzioni", 1774, 30, 855);
-    Command4 = TopButton("&Avviso", 2628, 30, 855);
-    command5 = TopButton("&I", 3480, 30, 240);
-    command6 = TopButton("&?", 3760, 30, 240);
-    QFont f6 = command6->font();
-    f6.setPointSizeF(9.6);
-    command6->setFont(f6);
-
-    // Bevels of the top-bar buttons: four lines each for the first five.
-    const std::array<QLabel*, 5> bevelled{command1, Command2, Command3, Command4, command5};
-    for (size_t b = 0; b < bevelled.size(); ++b) {
-        const QRect r = bevelled[b]->geometry();
-        auto mk = [&](size_t i, QRgb c, int x1, int y1, int x2, int y2) {
-            Line1[i] = new LineShape(this, c, 1);
-            Line1[i]->SetLine(x1, y1, x2, y2);
-        };
-        mk(b * 4 + 0, kWhite, r.left() - 1, r.top() - 1, r.right() + 1, r.top() - 1);
-        mk(b * 4 + 1, kWhite, r.left() - 1, r.top() - 1, r.left() - 1, r.bottom() + 1);
-        mk(b * 4 + 2, kDarkGrey, r.left() - 1, r.bottom() + 1, r.right() + 1, r.bottom() + 1);
-        mk(b * 4 + 3, kDarkGrey, r.right() + 1, r.top() - 1, r.right() + 1, r.bottom() + 1);
-    }
-    Label1 = new QLabel(this);
-    Label1->setStyleSheet(Css(0x000000, kLightGrey));
-    QFont lf = Label1->font();
-    lf.setPointSizeF(8.25);
-    lf.setBold(true);
-    Label1->setFont(lf);
-    twips::Place(Label1, 4030, 36, 17928, 240);
-    {
-        const QRect r = command6->geometry();
-        Line9 = new LineShape(this, kDarkGrey, 1);
-        Line9->SetLine(r.right() + 1, r.top() - 1, r.right() + 1, r.bottom() + 1);
-    }
-    Line2 = new LineShape(this, kWhite, 1);
-    Line2->SetLine(0, twips::ToPxY(kLine3Top) - 2, 4000, twips::ToPxY(kLine3Top) - 2);
-    // Line3 marks where the text area starts; it is drawn just above that row.
-    Line3 = new LineShape(this, kDarkGrey, 1);
-    Line3->SetLine(0, twips::ToPxY(kLine3Top), 4000, twips::ToPxY(kLine3Top));
-    Line3->move(0, twips::ToPxY(kLine3Top) - 1);
-
-    static const char* const keys[9] = {"INDICE", "GUIDA", "Prec.", "Seg.", "Annulla", "Correz.", "Ripetiz.", "INVIO", ""};
-    static const int tops[9] = {334, 630, 936, 1236, 1536, 1836, 2136, 2424, 2740};
-    for (int i = 0; i < 9; ++i) {
-        Label2[i] = new QLabel(FromCp1252(keys[i]), this);
-        Label2[i]->setAlignment(Qt::AlignCenter);
-        Label2[i]->setStyleSheet(Css(kDarkGrey, kLightGrey));
-        QFont kf = Label2[i]->font();
-        kf.setPointSizeF(8.25);
-        Label2[i]->setFont(kf);
-        twips::Place(Label2[i], 3, tops[i], i == 1 ? 870 : 864, i == 8 ? 12000 : 264);
-        Label2[i]->installEventFilter(this);
-        Line7[i] = new LineShape(this, kWhite, 1);
-        Line8[i] = new LineShape(this, kDarkGrey, 1);
-    }
-    Line6[0] = new LineShape(this, kDarkGrey, 1);
-    Line6[1] = new LineShape(this, kWhite, 1);
-    Picture1 = new QLabel(this);
-    Picture1->setPixmap(QIcon(QStringLiteral(":/icons/icon_program.png")).pixmap(32, 32));
-    Picture1->setScaledContents(true);
-    twips::Place(Picture1, 240, 2880, 384, 384);
-    Picture1->setAttribute(Qt::WA_TransparentForMouseEvents);
+    topBar.Build(this);
+    statusLine.Build(this);
+    // The top bar's right bevel and the separators lie over the status line's edge.
+    statusLine.Label1->stackUnder(topBar.Line9);
+    softKeys.Build(this);
+    topBar.onClick = [this](TopBar::Button b) { TopBarClick(b); };
+    softKeys.onClick = [this](int index) { keys.SoftKeyClick(index); };
 }
 
-bool TTY::eventFilter(QObject* obj, QEvent* ev) {
-    if (ev->type() != QEvent::MouseButtonRelease) return QWidget::eventFilter(obj, ev);
-    if (obj == command1) {
-        AskExit();
-    } else if (obj == Command2) {
-        if (!replay.Active()) conn.Command2Click();  // off line: no board to call
-    } else if (obj == Command3) {
-        OpenOptions();
-    } else if (obj == Command4) {
-        OpenHelp(-8);
-    } else if (obj == command5) {
-        notify.Command5Click();
-    } else if (obj == command6) {
-        OpenHelp(0);
-    } else {
-        for (int i = 0; i < 9; ++i)
-            if (obj == Label2[i]) {
-                if (Label2[i]->isEnabled()) keys.SoftKeyClick(i);
-                return true;
-            }
-        return QWidget::eventFilter(obj, ev);
+void TTY::TopBarClick(TopBar::Button b) {
+    switch (b) {
+        case TopBar::Button::Exit: AskExit(); break;
+        case TopBar::Button::Connect:
+            if (!replay.Active()) conn.Command2Click();  // off line: no board to call
+            break;
+        case TopBar::Button::Options: OpenOptions(); break;
+        case TopBar::Button::Notice: OpenHelp(-8); break;
+        case TopBar::Button::Minimise: notify.Command5Click(); break;
+        case TopBar::Button::Help: OpenHelp(0); break;
     }
-    return true;
 }
 
 bool TTY::event(QEvent* e) {
@@ -234,14 +144,13 @@ void TTY::Beep() {
 
 void TTY::SetScreen() { setscreen(*this); }
 
-void TTY::SwitchEmulation(int16_t emulation) { zuduze::SwitchEmulation(*this, emulation); }
+void TTY::SwitchEmulation(Emulation emulation) { zuduze::SwitchEmulation(*this, emulation); }
 
-void TTY::DecoderWrite(int16_t& mode, std::string& text) {
-    if (g.emulation == 0)
-        cept.CeptWrite(mode, text);
-    else
-        vt.VtWrite(mode, text);
+Decoder& TTY::DecoderFor(Emulation e) {
+    return e == Emulation::Prestel ? static_cast<Decoder&>(cept) : vt;
 }
+
+void TTY::DecoderWrite(int16_t& mode, std::string& text) { ActiveDecoder().Write(mode, text); }
 
 Form6& TTY::GetForm6() {
     if (!form6_) form6_ = std::make_unique<Form6>();
@@ -286,30 +195,19 @@ void TTY::InitProgram() {
     layoutState.centrePending = true;
     Timer1.SetEnabled(false);
     DefaultForeground(g);
-    if (g.emulation == 0) {
-        g.minFontSize = g.ceptMinFontSize;
-        g.maxFontSize = g.ceptMaxFontSize;
-    } else {
-        g.minFontSize = g.vt100MinFontSize;
-        g.maxFontSize = g.vt100MaxFontSize;
-    }
+    SelectFontRange(g);
     if (g.fontSize == 0)
         g.fontSize = g.maxFontSize;
     else if (g.fontSize < g.minFontSize)
         g.fontSize = g.minFontSize;
     else if (g.fontSize > g.maxFontSize)
         g.fontSize = g.maxFontSize;
-    if (g.emulation == 0) {
-        vt.VtReset();
-        vt.VtWelcome(1);
-        cept.CeptReset();
-        cept.CeptWelcome(0);
-    } else {
-        cept.CeptReset();
-        cept.CeptWelcome(1);
-        vt.VtReset();
-        vt.VtWelcome(0);
-    }
+    // The hidden emulation's welcome page goes into its model only.
+    Decoder& hidden = DecoderFor(Other(g.emulation));
+    hidden.Reset();
+    hidden.Welcome(decoder_mode::kModelOnly);
+    ActiveDecoder().Reset();
+    ActiveDecoder().Welcome(decoder_mode::kDraw);
     g.nopaint = 0;
     show();
     Timer4.SetEnabled(false);
@@ -349,7 +247,7 @@ void TTY::Repaint() {
     inRepaint_ = true;
     const bool timer6WasOn = Timer6.Enabled();
     if (timer6WasOn) Timer6.SetEnabled(false);
-    const int16_t emulationBefore = g.emulation;
+    const Emulation emulationBefore = g.emulation;
     if (g.graphicsSwitchSent == 0 && !g.nextgraf.empty()) ParseScreenConfig(g);
     if (WindowFontSize() != g.fontSize || g.emulation != emulationBefore) setscreen(*this);
     Timer4.SetEnabled(false);
@@ -369,17 +267,10 @@ void TTY::Repaint() {
     }
     // A replay shows its frame as an open line shows the board's page.
     const bool pageShown = g.STprg == stprg::kOpen || replay.Active();
-    if (g.emulation == 0) {
-        if (pageShown)
-            cept.CeptRepaint();
-        else
-            cept.CeptWelcome(0);
-    } else {
-        if (pageShown)
-            vt.VtRepaint();
-        else
-            vt.VtWelcome(0);
-    }
+    if (pageShown)
+        ActiveDecoder().Repaint();
+    else
+        ActiveDecoder().Welcome(decoder_mode::kDraw);
     if (timer6WasOn) Timer6.SetEnabled(true);
     g.nopaint = 0;
     inRepaint_ = false;
@@ -388,11 +279,12 @@ void TTY::Repaint() {
     emit repainted();
 }
 
+// A tick left over from a switch to an emulation without one stops Timer1.
 void TTY::OnTimer1() {
-    if (g.emulation == 0) {
-        int16_t mode = 4;
+    if (ActiveDecoder().HasTick()) {
+        int16_t mode = decoder_mode::kTick;
         std::string empty;
-        cept.CeptWrite(mode, empty);
+        ActiveDecoder().Write(mode, empty);
         FlushNow();
     } else {
         Timer1.SetEnabled(false);
@@ -455,7 +347,7 @@ void TTY::AskExit() {
 }
 
 void TTY::ExitProgram() {
-    g.localDisconnect = 1;
+    conn.localDisconnect = 1;
     for (Timer* t : {&Timer1, &Timer2, &Timer3, &Timer4, &Timer5, &Timer6, &Timer7}) t->SetEnabled(false);
     conn.Close();
     conn.recorder.Flush();  // the process ends without running destructors

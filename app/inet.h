@@ -1,9 +1,9 @@
 // The main window TTY: the terminal screen (a backing image the decoders draw
-// into), the top bar, the status line, the soft-key column and the eight timers.
+// into), its top bar, status line and soft-key column, the eight timers, and
+// its side of the host interfaces its subsystems see it through.
 #pragma once
 
 #include <QElapsedTimer>
-#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <array>
@@ -15,30 +15,41 @@
 #include "core/program_files.h"
 #include "core/state.h"
 #include "app/keyboard.h"
+#include "app/keyboard_host.h"
+#include "app/notifier_host.h"
 #include "app/notify.h"
 #include "app/replay.h"
+#include "app/soft_keys.h"
+#include "app/status_line.h"
+#include "app/top_bar.h"
 #include "core/timer.h"
-#include "cept/cept.h"
 #include "dialogs/dialog_host.h"
-#include "dialogs/line_shape.h"
 #include "font/font_install.h"
 #include "net/connection.h"
 #include "screen/decoder_host.h"
 #include "screen/layout_host.h"
 #include "store/config.h"
 #include "screen/image_dc.h"
-#include "vt100/vt100.h"
 
 namespace zuduze {
 
+class Cept;
+class Decoder;
 class Form6;
 class Form12;
 class Form13;
+class Vt100;
 
 // Ends the process at once: no exit handlers, no static destructors.
 [[noreturn]] void EndProcess(int code);
 
-class TTY : public QWidget, public DecoderHost, public DialogHost, public LayoutHost, public ConnectionHost {
+class TTY : public QWidget,
+            public DecoderHost,
+            public DialogHost,
+            public LayoutHost,
+            public ConnectionHost,
+            public KeyboardHost,
+            public NotifierHost {
     Q_OBJECT
 public:
     explicit TTY(ProgramFiles files, QWidget* parent = nullptr);
@@ -57,7 +68,7 @@ public:
     // Trace line into the debug window (callers test debugMode > 0 first).
     void DebugTrace(const std::string& line) override;
     // Alt+Home: opens or closes the debug window.
-    void ToggleDebugWindow();
+    void ToggleDebugWindow() override;
     // Places a dialog over the main window (twips), cancelling a pending Alt.
     void CenterOverMain(QWidget* dialog) override;
 
@@ -84,57 +95,12 @@ public:
     // The system beep itself; Beep() lets through at most one per beep's length.
     std::function<void()> systemBeep;
 
-    // DecoderHost
-    Globals& G() override { return g; }
-    Gdi& Dc() override { return *dcOverride_; }
+    // The subsystems' calls that tests and the other windows make too.
     bool IsMinimized() const override;
     void Beep() override;
-    void SetScreen() override;  // also the dialogs' and the connection's
-    void SetTimer1(bool enabled) override { Timer1.SetEnabled(enabled); }
-    bool Timer1Enabled() const override { return Timer1.Enabled(); }
-    // DialogHost (the three timers also the ConnectionHost's)
-    QWidget* Window() override { return this; }
-    Connection& Conn() override { return conn; }
-    Timer& KeepAliveTimer() override { return Timer2; }
-    Timer& AnswerTimer() override { return Timer5; }
-    Timer& StepTimer() override { return Timer6; }
-    void SwitchEmulation(int16_t emulation) override;
+    void SetScreen() override;  // setscreen: the layout for the font size and the emulation
+    void SwitchEmulation(Emulation emulation) override;
     void DecoderWrite(int16_t& mode, std::string& text) override;
-
-    // LayoutHost: the widgets setscreen moves, the status line and the switch request.
-    int ScreenTopPx() const override { return Line3->Y1(); }
-    QSizeF FrameTwips() const override;
-    bool FrameKnown() const override;
-    QPointF PositionTwips() const override;
-    void PlaceWindow(double left, double top, double width, double height) override;
-    bool KeyColumnShown() const override;
-    KeyColumnParts KeyColumnSizes() const override;
-    void PlaceKeyColumn(const KeyColumnPlace& at) override;
-    void SetKeyColumnVisible(bool visible) override;
-    void SetLogoVisible(bool visible) override;
-    void SetCellFont(const QFont& font, int cellWidth, int cellHeight) override;
-    void SetColours(QRgb fore, QRgb back) override;
-    void ResetStatusLine() override;
-    void ShowStatusLine(const std::string& text, QRgb background) override;
-    bool SendSwitchRequest(int16_t emulation) override;
-    void DropConnection() override;
-
-    // ConnectionHost (connection_host.cpp)
-    Timer& WaitTimer() override { return Timer3; }
-    Timer& WatchdogTimer() override { return Timer7; }
-    void SetCommand2Caption(const std::string& caption) override;
-    void SetTopBarEnabled(bool on) override;
-    void SetSoftKeysConnected(bool connected, int last) override;
-    void WriteDecoder(std::string text) override;
-    void ShowWelcome() override;
-    void NotificationStep(const std::string& text) override;
-    void BringToFront() override;
-    bool Tracing() const override { return g.debugMode > 0; }
-    void Trace(const std::string& line) override { DebugTrace(line); }
-    void ShowForm1() override;
-    void HideForm1() override;
-    void ShowForm3() override;
-    void ShowForm7() override;
 
     // Tests may route drawing through a recording context.
     void SetDcOverride(Gdi* dc) { dcOverride_ = dc ? dc : &dc_; }
@@ -149,54 +115,56 @@ public:
     // A modal warning with the program's caption (file errors).
     void ShowMessage(const std::string& text);
     // Shows Form2 (exit confirmation).
-    void AskExit();
+    void AskExit() override;
     // The program's other windows (top bar and hot keys).
-    void OpenOptions();                    // Form5
-    void OpenMemo();                       // Form8
+    void OpenOptions() override;           // Form5
+    void OpenMemo() override;              // Form8
     void OpenFunctionKeys() override;      // Form10
     void OpenHelp(int16_t page) override;  // Form11 at helpPage = page (0 or -8)
-    void OpenSendText();                   // Form14
+    void OpenSendText() override;          // Form14
 
     // Alt+R: concealed text shown or hidden; only the drawing changes.
-    void ToggleReveal();
+    void ToggleReveal() override;
     // The terminal area as the window shows it (24 rows of 40 or 80 cells), at device pixels.
     QImage PagePicture() const;
     // Alt+Shift+F: the page picture saved beside the memo file.
-    void SavePagePicture();
+    void SavePagePicture() override;
     // Alt+G and --record: what the board sends appended to the capture file.
-    void ToggleRecording();
+    void ToggleRecording() override;
     // A data file beside the memo file, by extension (".cap").
     std::string BesideMemo(const std::string& ext) const;
 
     Globals g;
     ConfigTexts config;
-    Cept cept{*this};
-    Vt100 vt{*this};
-    Connection conn{*this, g};
-    Keyboard keys{*this};
-    Notifier notify{*this};
-    Replay replay{*this};
 
-    Timer Timer1, Timer2, Timer3, Timer4, Timer5, Timer6, Timer7, Timer8;
+private:
+    // The decoders are held apart so that this header need not include them.
+    std::unique_ptr<Cept> cept_;
+    std::unique_ptr<Vt100> vt_;
 
-    QLabel* command1 = nullptr;
-    QLabel* Command2 = nullptr;
-    QLabel* Command3 = nullptr;
-    QLabel* Command4 = nullptr;
-    QLabel* command5 = nullptr;
-    QLabel* command6 = nullptr;
-    QLabel* Label1 = nullptr;
-    std::array<QLabel*, 9> Label2{};
-    QLabel* Picture1 = nullptr;
-    std::array<LineShape*, 20> Line1{};
-    LineShape* Line2 = nullptr;
-    LineShape* Line3 = nullptr;
-    std::array<LineShape*, 2> Line6{};
-    std::array<LineShape*, 9> Line7{};
-    std::array<LineShape*, 9> Line8{};
-    LineShape* Line9 = nullptr;
-    // Saved status line for Timer8 ("&HRRGGBB|text" form).
-    std::string statusSaved;
+public:
+    Cept& cept;                 // the Prestel (CEPT) decoder, 24 x 40
+    Vt100& vt;                  // the VT100 decoder, 24 x 80
+    // The decoder of an emulation, and the one the window shows now.
+    Decoder& DecoderFor(Emulation e);
+    Decoder& ActiveDecoder() override { return DecoderFor(g.emulation); }
+    Connection conn{*this, g};  // IPPort1 and the board connection
+    Keyboard keys{*this};       // key handlers, hot keys, soft-key clicks
+    Notifier notify{*this};     // status messages, the blinking icon, raising on messages
+    Replay replay{*this};       // stepping through a capture off line
+
+    Timer Timer1;  // flash tick of the CEPT page (blinking text and cursor), 1 s; CeptWrite enables it
+    Timer Timer2;  // keep-alive byte to the board every 30 s while connected
+    Timer Timer3;  // connection watchdog: counts waitTicks down in 10 s ticks, then wakes Timer6
+    Timer Timer4;  // blinks the icon every second while minimised and the board writes
+    Timer Timer5;  // answer timeout, 60 s after a line or soft key was sent
+    Timer Timer6;  // runs the connection sequence, one burst every 10 ms
+    Timer Timer7;  // connection watchdog: counts watchdogTicks down in 30 s ticks, then wakes Timer6
+    Timer Timer8;  // puts the status line back 1.5 s after a message
+
+    TopBar topBar;          // command1, Command2..Command4, command5, command6 and their bevels
+    StatusLine statusLine;  // Label1 and what a message covers
+    SoftKeys softKeys;      // Label2(0..8), their bevels, the separators and the logo Picture1
 
     // Counts repaints that drew (tests).
     int repaintsDrawn = 0;
@@ -215,6 +183,62 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    // The host interfaces' side that only the subsystems call, through those interfaces.
+    // DecoderHost
+    Globals& G() override { return g; }
+    Gdi& Dc() override { return *dcOverride_; }
+    void SetTimer1(bool enabled) override { Timer1.SetEnabled(enabled); }
+    bool Timer1Enabled() const override { return Timer1.Enabled(); }
+    // DialogHost (the three timers also the ConnectionHost's)
+    QWidget* Window() override { return this; }
+    Connection& Conn() override { return conn; }
+    Timer& KeepAliveTimer() override { return Timer2; }
+    Timer& AnswerTimer() override { return Timer5; }
+    Timer& StepTimer() override { return Timer6; }
+    // LayoutHost: the widgets setscreen moves, the status line and the switch request.
+    int ScreenTopPx() const override { return topBar.ScreenTopPx(); }
+    QSizeF FrameTwips() const override;
+    bool FrameKnown() const override;
+    QPointF PositionTwips() const override;
+    void PlaceWindow(double left, double top, double width, double height) override;
+    bool KeyColumnShown() const override;
+    KeyColumnParts KeyColumnSizes() const override;
+    void PlaceKeyColumn(const KeyColumnPlace& at) override;
+    void SetKeyColumnVisible(bool visible) override;
+    void SetLogoVisible(bool visible) override;
+    void SetCellFont(const QFont& font, int cellWidth, int cellHeight) override;
+    void SetColours(QRgb fore, QRgb back) override;
+    void ResetStatusLine() override;
+    void ShowStatusLine(const std::string& text, QRgb background) override;
+    bool SendSwitchRequest(Emulation emulation) override;
+    void DropConnection() override;
+
+    // ConnectionHost (connection_host.cpp)
+    Timer& WaitTimer() override { return Timer3; }
+    Timer& WatchdogTimer() override { return Timer7; }
+    void SetCommand2Caption(const std::string& caption) override;
+    void SetTopBarEnabled(bool on) override;
+    void SetSoftKeysConnected(bool connected, int last) override;
+    void WriteDecoder(std::string text) override;
+    void ShowWelcome() override;
+    void NotificationStep(const std::string& text) override;
+    void BringToFront() override;
+    bool Tracing() const override { return g.debugMode > 0; }
+    void Trace(const std::string& line) override { DebugTrace(line); }
+    void ShowConfirmDisconnect() override;
+    void HideConfirmDisconnect() override;
+    void ShowConnectionFailed() override;
+    void ShowConnectionDropped() override;
+
+    // KeyboardHost and NotifierHost
+    Replay& Playback() override { return replay; }
+    TopBar& Bar() override { return topBar; }
+    void SetSoftKeyEnabled(int index, bool enabled) override;
+    void ShowStatus(const std::string& text) override { notify.ShowStatus(text); }
+    StatusLine& Status() override { return statusLine; }
+    Timer& BlinkTimer() override { return Timer4; }
+    Timer& StatusTimer() override { return Timer8; }
+
     void BuildControls();
     void OnTimer1();
     // Puts the cells written since the last flush on the image: soon, or now.
@@ -222,8 +246,7 @@ private:
     void FlushNow();
     // A layout made before the window manager framed the window is redone with the real frame.
     void SettleFrame();
-    QLabel* TopButton(const char* caption, int left, int top, int width);
-    bool eventFilter(QObject* obj, QEvent* ev) override;
+    void TopBarClick(TopBar::Button b);
 
     ProgramFiles files_;
     ImageDc dc_;
@@ -242,7 +265,6 @@ private:
     std::unique_ptr<Form6> form6_;
     std::unique_ptr<Form12> form12_;
     Form13* form13_ = nullptr;
-    QObject* clickGuard_ = nullptr;  // on the top bar once it was first disabled
     QPointer<QWidget> form1_;        // the open Form1, if any
 };
 

@@ -8,9 +8,16 @@
 #include <array>
 
 #include "core/cp1252.h"
-#include "app/inet.h"
+#include "app/keyboard_host.h"
+#include "core/program_files.h"
 #include "app/keymap.h"
-#include "screen/canvas.h"
+#include "app/replay.h"
+#include "app/top_bar.h"
+#include "core/state.h"
+#include "core/timer.h"
+#include "dialogs/hot_keys.h"
+#include "screen/decoder.h"
+#include "net/connection.h"
 #include "store/function_keys.h"
 #include "store/memo.h"
 #include "core/old_runtime.h"
@@ -18,9 +25,6 @@
 namespace zuduze {
 
 namespace {
-
-constexpr QRgb kBarPressed = 0x808080;
-constexpr QRgb kBarNormal = 0xC0C0C0;
 
 // Losing the activation (Alt+Tab, a click elsewhere) loses the Alt key-up
 // too; the armed Alt is dropped so that the next key typed is not a command.
@@ -36,42 +40,34 @@ private:
     std::function<void()> onDeactivate_;
 };
 
-// Label captions with their access key, as plain text: "&Conn" and "<u>C</u>onn" are both "Conn".
-QString PlainCaption(QString s) {
-    s.remove(QStringLiteral("<u>"));
-    s.remove(QStringLiteral("</u>"));
-    s.remove(QLatin1Char('&'));
-    return s;
-}
-
 }  // namespace
 
-Keyboard::Keyboard(TTY& w) : w_(w) {
-    sendBuffered = [this](const std::string& s) { w_.conn.SendBuffered(s); };
-    sendAtOnce = [this](const std::string& s) { return w_.conn.SendAtOnce(s, true); };
-    forcedDisconnect = [this] { w_.conn.ForcedDisconnect(); };
-    beep = [this] { w_.Beep(); };
+Keyboard::Keyboard(KeyboardHost& host) : host_(host) {
+    sendBuffered = [this](const std::string& s) { host_.Conn().SendBuffered(s); };
+    sendAtOnce = [this](const std::string& s) { return host_.Conn().SendAtOnce(s, true); };
+    forcedDisconnect = [this] { host_.Conn().ForcedDisconnect(); };
+    beep = [this] { host_.Beep(); };
     command = [this](Command c) { RunCommand(c); };
     deactivateWatch_ = std::make_unique<DeactivateWatch>([this] { CancelAlt(); });
-    w_.installEventFilter(deactivateWatch_.get());
+    host_.Window()->installEventFilter(deactivateWatch_.get());
 }
 
 Keyboard::~Keyboard() = default;
 
 void Keyboard::RunCommand(Command c) {
     switch (c) {
-        case Command::Connect: w_.conn.Command2Click(); break;
+        case Command::Connect: host_.Conn().Command2Click(); break;
         // The Command2 click asks through Form1 whenever a connection exists or is being made.
         case Command::ConfirmDisconnect:
-            if (w_.g.STprg != stprg::kIdle) w_.conn.Command2Click();
+            if (host_.G().STprg != stprg::kIdle) host_.Conn().Command2Click();
             break;
-        case Command::Exit: w_.AskExit(); break;
-        case Command::Options: w_.OpenOptions(); break;
-        case Command::Memo: w_.OpenMemo(); break;
-        case Command::FunctionKeys: w_.OpenFunctionKeys(); break;
-        case Command::Help: w_.OpenHelp(0); break;
-        case Command::Notice: w_.OpenHelp(-8); break;
-        case Command::SendText: w_.OpenSendText(); break;
+        case Command::Exit: host_.AskExit(); break;
+        case Command::Options: host_.OpenOptions(); break;
+        case Command::Memo: host_.OpenMemo(); break;
+        case Command::FunctionKeys: host_.OpenFunctionKeys(); break;
+        case Command::Help: host_.OpenHelp(0); break;
+        case Command::Notice: host_.OpenHelp(-8); break;
+        case Command::SendText: host_.OpenSendText(); break;
     }
 }
 
@@ -89,20 +85,26 @@ bool Keyboard::KeyEvent(QKeyEvent* e) {
         return true;
     }
     // An Alt whose release went elsewhere: a key without Alt is typed, not a command.
-    if (w_.g.altHeld == 1 && code != vk::Alt && !(mods & Qt::AltModifier)) CancelAlt();
+    if (host_.G().altHeld == 1 && code != vk::Alt && !(mods & Qt::AltModifier)) CancelAlt();
     if (code == vk::F4 && (mods & Qt::AltModifier) && !(mods & Qt::ControlModifier)) {
         // The system's close key: closing goes through the unload handler.
         CancelAlt();
-        w_.close();
+        host_.Window()->close();
         return true;
     }
+    // Rows of the hot-key table without Alt take their key: nothing is typed.
+    if (host_.G().altHeld == 0)
+        if (const HotKey* row = FindHotKey(HotKeys(), code, shift, false)) {
+            RunHotKey(*row);
+            return true;
+        }
     KeyDown(code, shift);
     for (char c : TypedBytes(key, mods, e->text())) KeyPress(static_cast<unsigned char>(c));
     return true;
 }
 
 void Keyboard::KeyDown(int keyCode, int shift) {
-    Globals& g = w_.g;
+    Globals& g = host_.G();
     std::string s;
     if (keyCode == vk::Alt) {
         if (g.altHeld != 1) {
@@ -120,197 +122,164 @@ void Keyboard::KeyDown(int keyCode, int shift) {
     } else if (keyCode == vk::Right) {
         s = "\t";
     } else if (keyCode == vk::Down) {
-        s = g.emulation == 0 ? "\n" : "\f";
+        s = std::string(Traits(g.emulation).downKey);
     } else if (keyCode == vk::Shift) {
         return;  // Alt, Shift, key: still a hot key
     } else {
         if (g.altHeld == 0) {
-            if ((keyCode == vk::PageUp || keyCode == vk::PageDown) && w_.replay.Active())
-                w_.replay.Step(keyCode == vk::PageDown ? 1 : -1);
+            if ((keyCode == vk::PageUp || keyCode == vk::PageDown) && host_.Playback().Active())
+                host_.Playback().Step(keyCode == vk::PageDown ? 1 : -1);
             return;
         }
         CancelAlt();
-        HotKey(keyCode, shift);
-        return;  // a hot key sends nothing
+        // A hot key sends nothing; one the table lacks beeps.
+        if (const HotKey* row = FindHotKey(HotKeys(), keyCode, shift, true))
+            RunHotKey(*row);
+        else
+            beep();
+        return;
     }
     if (g.STprg == stprg::kOpen && !s.empty()) sendBuffered(s);
 }
 
 void Keyboard::KeyPress(int charCode) {
-    if (w_.g.STprg != stprg::kOpen || charCode < 0 || charCode > 255) return;
+    if (host_.G().STprg != stprg::kOpen || charCode < 0 || charCode > 255) return;
     sendBuffered(std::string(1, static_cast<char>(charCode)));
 }
 
 void Keyboard::KeyUp(int keyCode, int) {
     if (keyCode == vk::Alt) {
-        w_.g.altHeld = 0;
+        host_.G().altHeld = 0;
         ShowAltState(false);
     }
 }
 
 void Keyboard::CancelAlt() {
-    if (w_.g.altHeld == 0) return;
-    w_.g.altHeld = 0;
+    if (host_.G().altHeld == 0) return;
+    host_.G().altHeld = 0;
     ShowAltState(false);
 }
 
-void Keyboard::ShowAltState(bool on) {
-    for (QLabel* l : {w_.command1, w_.Command2, w_.Command3, w_.Command4, w_.command5, w_.command6})
-        if (l) SetLabelBackground(l, on ? kBarPressed : kBarNormal);
-}
+void Keyboard::ShowAltState(bool on) { host_.Bar().ShowAltState(on); }
 
-bool Keyboard::CaptionIs(const char* caption) const {
-    return w_.Command2 && PlainCaption(w_.Command2->text()) == PlainCaption(FromCp1252(caption));
-}
-
-void Keyboard::HotKey(int keyCode, int shift) {
-    Globals& g = w_.g;
-    switch (keyCode) {
-        case vk::Home: w_.ToggleDebugWindow(); break;
-        case vk::Oem2: command(Command::Help); break;
-        case '1': EmulationKey(0); break;
-        case '2': EmulationKey(1); break;
-        case 'A': command(Command::Notice); break;
-        case 'C':
-            if (CaptionIs("&Conn") && !w_.replay.Active()) command(Command::Connect);
+void Keyboard::RunHotKey(const HotKey& row) {
+    Globals& g = host_.G();
+    switch (row.action) {
+        case HotAction::DebugWindow: host_.ToggleDebugWindow(); break;
+        case HotAction::Help: command(Command::Help); break;
+        case HotAction::Notice: command(Command::Notice); break;
+        case HotAction::Prestel: EmulationKey(0); break;
+        case HotAction::Vt100: EmulationKey(1); break;
+        case HotAction::Connect:
+            if (host_.Bar().Command2Is("&Conn") && !host_.Playback().Active()) command(Command::Connect);
             break;
-        case 'D':
-            if (CaptionIs("&Disc")) command(Command::ConfirmDisconnect);
+        case HotAction::Disconnect:
+            if (host_.Bar().Command2Is("&Disc")) command(Command::ConfirmDisconnect);
             break;
-        case 'E': command(Command::Exit); break;
-        case 'F':
-            if (shift == 5)
-                w_.SavePagePicture();
-            else
-                beep();
+        case HotAction::Stop:
+            if (host_.Bar().Command2Is("&Stop")) command(Command::ConfirmDisconnect);
             break;
-        case 'G': w_.ToggleRecording(); break;
-        case 'I': w_.showMinimized(); break;
-        case 'K': command(Command::FunctionKeys); break;
-        case 'M':
-            if (shift == 5)
-                CaptureMemo();
-            else
-                command(Command::Memo);
-            break;
-        case 'O': command(Command::Options); break;
-        case 'P':
-            if (g.frontMode != 0) {
-                g.frontMode = 0;
-                w_.notify.ShowStatus("Primo piano disattivo");
-            } else {
-                g.frontMode = 2;
-                w_.notify.ShowStatus("Primo piano attivo");
-            }
-            break;
-        case 'R': w_.ToggleReveal(); break;
-        case 'S':
-            if (CaptionIs("&Stop")) command(Command::ConfirmDisconnect);
-            break;
-        case 'T':
+        case HotAction::Exit: command(Command::Exit); break;
+        case HotAction::Minimise: host_.Window()->showMinimized(); break;
+        case HotAction::Options: command(Command::Options); break;
+        case HotAction::Memo: command(Command::Memo); break;
+        case HotAction::CaptureMemo: CaptureMemo(); break;
+        case HotAction::FunctionKeys: command(Command::FunctionKeys); break;
+        case HotAction::SendText:
             if (g.STprg == stprg::kOpen)
                 command(Command::SendText);
             else
-                w_.notify.ShowStatus("NON CONNESSO");
+                host_.ShowStatus("NON CONNESSO");
             break;
-        case 'V':
-            if (g.soundOn == 0) {
-                g.soundOn = 1;
-                w_.notify.ShowStatus("Suono attivo");
-            } else {
-                g.soundOn = 0;
-                w_.notify.ShowStatus("Suono disattivo");
-            }
+        case HotAction::FrontMode:
+            g.frontMode = g.frontMode != 0 ? 0 : 2;
+            host_.ShowStatus(g.frontMode == 0 ? "Primo piano disattivo" : "Primo piano attivo");
             break;
-        case vk::Subtract: SizeKey(false); break;
-        case vk::Add: SizeKey(true); break;
-        default: beep(); break;
+        case HotAction::Sound:
+            g.soundOn = g.soundOn == 0 ? 1 : 0;
+            host_.ShowStatus(g.soundOn != 0 ? "Suono attivo" : "Suono disattivo");
+            break;
+        case HotAction::Reveal: host_.ToggleReveal(); break;
+        case HotAction::SavePicture: host_.SavePagePicture(); break;
+        case HotAction::Record: host_.ToggleRecording(); break;
+        case HotAction::SmallestSize: SizeKey(false); break;
+        case HotAction::LargestSize: SizeKey(true); break;
     }
 }
 
-void Keyboard::EmulationKey(int16_t wanted) {
-    Globals& g = w_.g;
+void Keyboard::EmulationKey(int16_t stored) {
+    const Emulation wanted = EmulationFromStored(stored);
+    Globals& g = host_.G();
     if (!g.nextgraf.empty()) return;  // a change is still pending
-    if (w_.replay.Active()) {
+    if (host_.Playback().Active()) {
         beep();  // a replay keeps the emulation of its file
         return;
     }
     if (g.emulation != wanted) {
-        SwitchEmulation(w_, wanted);
-        w_.Invalidate();
+        host_.SwitchEmulation(wanted);
+        host_.Invalidate();
     } else {
-        w_.notify.ShowStatus(std::string("gi\xe1 in ") + (wanted == 0 ? "Prestel" : "VT100"));
+        host_.ShowStatus(std::string("gi\xe1 in ") + std::string(Traits(wanted).name));
     }
 }
 
 void Keyboard::SizeKey(bool toMaximum) {
-    Globals& g = w_.g;
+    Globals& g = host_.G();
     if (g.STprg != stprg::kOpen && g.STprg != stprg::kIdle) return;  // not while a connection is being made
     const float bound = toMaximum ? g.maxFontSize : g.minFontSize;
     // Compared as the configuration writes sizes, so float noise cannot hide the bound.
-    if (SingleText(w_.WindowFontSize()) == SingleText(bound)) {
-        w_.notify.ShowStatus(toMaximum ? "Gi\xe1 al massimo" : "Gi\xe1 al minimo");
+    if (SingleText(host_.WindowFontSize()) == SingleText(bound)) {
+        host_.ShowStatus(toMaximum ? "Gi\xe1 al massimo" : "Gi\xe1 al minimo");
     } else {
         g.fontSize = bound;
-        w_.Invalidate();
+        host_.Invalidate();
     }
 }
 
 void Keyboard::Echo(const std::string& text) {
-    int16_t mode = 0;
+    int16_t mode = decoder_mode::kDraw;
     std::string t = text;
-    if (w_.g.emulation == 0)
-        w_.cept.CeptWrite(mode, t);
-    else
-        w_.vt.VtWrite(mode, t);
+    host_.ActiveDecoder().Write(mode, t);
 }
 
 void Keyboard::SoftKeyClick(int index) {
-    Globals& g = w_.g;
-    if (w_.replay.Active()) {
-        w_.replay.SoftKey(index);  // off line the keys step through the frames
+    Globals& g = host_.G();
+    if (host_.Playback().Active()) {
+        host_.Playback().SoftKey(index);  // off line the keys step through the frames
         return;
     }
     if (g.STprg != stprg::kOpen || index < 0 || index > 7) return;
-    QLabel* key = w_.Label2[static_cast<size_t>(index)];
-    key->setEnabled(false);
+    host_.SetSoftKeyEnabled(index, false);
     std::string echo;
-    if (index == 5) {
+    if (index == BoardProtocol::kCorrectionKey) {
         // "Correz.": takes back the last typed character, which never left the program.
-        if (g.sendBuffer.empty()) {
-            key->setEnabled(true);
+        std::string& typed = host_.Conn().sendBuffer;
+        if (typed.empty()) {
+            host_.SetSoftKeyEnabled(index, true);
             return;
         }
-        g.sendBuffer.pop_back();
+        typed.pop_back();
         echo = "\b \b";
     } else {
-        static const std::array<const char*, 8> codes = {
-            "\x1b&4\r", "\x1b$4\r", "\x1b\"4\r", "\x1b(4\r", "\x1b/4\r", "", "*00\r", "\r",
-        };
-        if (!sendAtOnce(codes[static_cast<size_t>(index)])) {
-            key->setEnabled(true);
+        const std::string_view code = host_.Conn().Protocol().softKeyCodes[static_cast<size_t>(index)];
+        if (!sendAtOnce(std::string(code))) {
+            host_.SetSoftKeyEnabled(index, true);
             forcedDisconnect();
             return;
         }
-        if (!w_.Timer5.Enabled()) w_.Timer5.SetEnabled(true);
+        if (!host_.AnswerTimer().Enabled()) host_.AnswerTimer().SetEnabled(true);
         echo = "\r";
     }
     Echo(echo);
-    key->setEnabled(true);
+    host_.SetSoftKeyEnabled(index, true);
 }
 
 void Keyboard::CaptureMemo() {
-    Globals& g = w_.g;
-    // Mode 8 with a non-empty text asks the decoder for its page.
-    int16_t mode = 8;
-    std::string page = "memo";
-    if (g.emulation == 0)
-        w_.cept.CeptWrite(mode, page);
-    else
-        w_.vt.VtWrite(mode, page);
-    const MemoResult r = zuduze::CaptureMemo(w_.Files().Path(".mem"), page, g.emulation);
-    if (!r.ok && g.debugMode > 0) w_.DebugTrace(r.detail);
-    w_.notify.ShowStatus(r.message);
+    Globals& g = host_.G();
+    const std::string page = host_.ActiveDecoder().PageText();
+    const MemoResult r = zuduze::CaptureMemo(host_.Files().Path(".mem"), page, g.emulation);
+    if (!r.ok && g.debugMode > 0) host_.DebugTrace(r.detail);
+    host_.ShowStatus(r.message);
 }
 
 }  // namespace zuduze

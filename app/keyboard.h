@@ -12,7 +12,8 @@ class QObject;
 
 namespace zuduze {
 
-class TTY;
+class KeyboardHost;
+struct HotKey;
 
 class Keyboard {
 public:
@@ -29,7 +30,7 @@ public:
         SendText,           // Alt+T: Form14
     };
 
-    explicit Keyboard(TTY& w);
+    explicit Keyboard(KeyboardHost& host);
     ~Keyboard();
 
     // Qt key events, translated to virtual-key codes and ANSI bytes; true when taken.
@@ -52,15 +53,15 @@ public:
     std::function<void(Command)> command;
 
 private:
-    void HotKey(int keyCode, int shift);
-    void EmulationKey(int16_t wanted);
+    // Carries out a row of the hot-key table.
+    void RunHotKey(const HotKey& row);
+    void EmulationKey(int16_t stored);  // by the stored value, 0 Prestel, 1 VT100
     void SizeKey(bool toMaximum);
     void Echo(const std::string& text);
-    bool CaptionIs(const char* caption) const;
     void RunCommand(Command c);
     void CancelAlt();
 
-    TTY& w_;
+    KeyboardHost& host_;
     std::unique_ptr<QObject> deactivateWatch_;
 };
 

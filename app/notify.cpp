@@ -4,11 +4,16 @@
 
 #include <QLabel>
 #include <QRegularExpression>
+#include <QWidget>
 #include <array>
 #include <cstdio>
 
 #include "core/cp1252.h"
-#include "app/inet.h"
+#include "app/notifier_host.h"
+#include "app/status_line.h"
+#include "core/state.h"
+#include "core/timer.h"
+#include "net/connection.h"
 
 #if ZZ_HAVE_XCB
 #include <QGuiApplication>
@@ -20,7 +25,6 @@ namespace zuduze {
 namespace {
 
 constexpr QRgb kLightGrey = 0xC0C0C0;
-constexpr QRgb kYellow = 0xFFFF00;
 
 const QRegularExpression& BackgroundRule() {
     static const QRegularExpression re(QStringLiteral("background(?:-color)?\\s*:\\s*([^;]*);?"),
@@ -91,68 +95,57 @@ QRgb ParseSavedColour(const std::string& text) {
     return ok && v <= 0xFFFFFF ? v : kLightGrey;
 }
 
-Notifier::Notifier(TTY& w) : w_(w) {
+Notifier::Notifier(NotifierHost& host) : host_(host) {
     restoreWindow = [this] {
-        w_.showNormal();
-        w_.activateWindow();
+        host_.Window()->showNormal();
+        host_.Window()->activateWindow();
     };
     bringToFront = [this] {
-        w_.raise();
-        w_.activateWindow();
+        host_.Window()->raise();
+        host_.Window()->activateWindow();
     };
 }
 
 void Notifier::ShowStatus(const std::string& text) {
-    QLabel* line = w_.Label1;
-    if (w_.statusSaved.find('|') == std::string::npos)
-        w_.statusSaved = SavedColourText(LabelBackground(line)) + "|" + ToCp1252(line->text(), '?');
+    host_.Status().ShowMessage(text);
     // Restarted, so that a second message is also readable for the whole 1.5 s.
-    w_.Timer8.SetEnabled(false);
-    w_.Timer8.SetEnabled(true);
-    SetLabelBackground(line, kYellow);
-    line->setText(FromCp1252(text));
+    host_.StatusTimer().SetEnabled(false);
+    host_.StatusTimer().SetEnabled(true);
 }
 
 void Notifier::OnTimer8() {
-    const std::string& saved = w_.statusSaved;
-    const size_t bar = saved.find('|');
     // A tick with nothing saved leaves the line as it is.
-    if (bar != std::string::npos) {
-        SetLabelBackground(w_.Label1, ParseSavedColour(saved.substr(0, bar)));
-        const std::string text = saved.substr(bar + 1);
-        w_.Label1->setText(FromCp1252(text));
-    }
-    w_.statusSaved.clear();
-    w_.Timer8.SetEnabled(false);
+    host_.Status().Restore();
+    host_.StatusTimer().SetEnabled(false);
 }
 
 void Notifier::ShowIcon(int phase) {
     static const QString normal = QStringLiteral(":/icons/icon_panel.png");
     static const QString alternate = QStringLiteral(":/icons/icon_panel_yellow.png");
-    w_.setWindowIcon(QIcon(phase == 2 ? alternate : normal));
+    host_.Window()->setWindowIcon(QIcon(phase == 2 ? alternate : normal));
     PushToDisplay();
-    w_.g.iconPhase = static_cast<int16_t>(phase == 2 ? 2 : 1);
+    host_.G().iconPhase = static_cast<int16_t>(phase == 2 ? 2 : 1);
 }
 
 void Notifier::OnTimer4() {
-    if (!w_.IsMinimized()) {
-        w_.Timer4.SetEnabled(false);
+    if (!host_.Window()->isMinimized()) {
+        host_.BlinkTimer().SetEnabled(false);
         return;
     }
-    ShowIcon(w_.g.iconPhase == 1 ? 2 : 1);
+    ShowIcon(host_.G().iconPhase == 1 ? 2 : 1);
 }
 
 void Notifier::Command5Click() {
-    if (w_.g.iconPhase != 1) ShowIcon(1);
-    w_.showMinimized();
+    if (host_.G().iconPhase != 1) ShowIcon(1);
+    host_.Window()->showMinimized();
 }
 
 bool Notifier::ScanForPrivateMessage(const std::string& text) {
-    static const std::array<const char*, 5> tags = {"Prem", "Tape", "Pres", "Druc", "IRC:"};
-    std::string& buf = w_.g.scanBuffer;
+    const auto& tags = host_.Conn().Protocol().messageTags;
+    std::string& buf = host_.Conn().scanBuffer;
     buf += text;
     // The bottom-row positioning: RS VT in Prestel (home, up wraps to row 24), ESC [24;1H in VT100.
-    const std::string marker = w_.g.emulation == 0 ? std::string("\x1e\x0b") : std::string("\x1b[24;1H");
+    const std::string marker(Traits(host_.G().emulation).bottomRow);
     const size_t keep = marker.size() - 1;
     for (;;) {
         const size_t p = buf.find(marker);
@@ -164,7 +157,7 @@ bool Notifier::ScanForPrivateMessage(const std::string& text) {
         if (buf.size() < 6) return false;  // the tag may still come
         buf.erase(0, p + marker.size());
         const std::string head = buf.substr(0, 4);
-        for (const char* tag : tags)
+        for (std::string_view tag : tags)
             if (head == tag) {
                 buf.clear();
                 return true;
@@ -173,18 +166,18 @@ bool Notifier::ScanForPrivateMessage(const std::string& text) {
 }
 
 void Notifier::NotificationStep(const std::string& text) {
-    Globals& g = w_.g;
-    if (w_.IsMinimized()) {
+    Globals& g = host_.G();
+    if (host_.Window()->isMinimized()) {
         if (g.restoreMode == 0) {
-            if (!w_.Timer4.Enabled()) w_.Timer4.SetEnabled(true);
+            if (!host_.BlinkTimer().Enabled()) host_.BlinkTimer().SetEnabled(true);
         } else if (g.restoreMode == 1) {
             if (g.iconPhase != 1) ShowIcon(1);
             restoreWindow();
         }
     }
-    if (!w_.IsMinimized() && g.frontMode == 1) bringToFront();
-    const bool minimised = w_.IsMinimized();
-    const bool normal = !(w_.windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
+    if (!host_.Window()->isMinimized() && g.frontMode == 1) bringToFront();
+    const bool minimised = host_.Window()->isMinimized();
+    const bool normal = !(host_.Window()->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen));
     if ((minimised && g.restoreMode == 2) || (normal && g.frontMode == 2)) {
         if (ScanForPrivateMessage(text)) {
             if (minimised)

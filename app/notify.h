@@ -11,11 +11,11 @@ class QLabel;
 
 namespace zuduze {
 
-class TTY;
+class NotifierHost;
 
 class Notifier {
 public:
-    explicit Notifier(TTY& w);
+    explicit Notifier(NotifierHost& host);
 
     // A message (ANSI bytes) in the status line for 1.5 s, on yellow.
     void ShowStatus(const std::string& text);
@@ -36,7 +36,7 @@ private:
     // Appends text to scanBuffer; true when a private-message tag follows a bottom-row marker.
     bool ScanForPrivateMessage(const std::string& text);
 
-    TTY& w_;
+    NotifierHost& host_;
 };
 
 // Background colour of a label as its style sheet (or palette) sets it, and

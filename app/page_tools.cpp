@@ -1,22 +1,25 @@
 // Beyond the board's own features: revealing concealed text, the page
 // picture and recording what the board sends, for the window's hot keys.
 #include "app/inet.h"
+#include "screen/decoder.h"
 #include "store/page_picture.h"
 
 namespace zuduze {
 
 void TTY::ToggleReveal() {
-    cept.reveal = !cept.reveal;
-    notify.ShowStatus(cept.reveal ? "Rivela attivo" : "Rivela disattivo");
+    // The setting is the concealing decoder's; it outlives a switch to the other emulation.
+    Decoder& concealing = DecoderFor(Emulation::Prestel);
+    concealing.SetReveal(!concealing.Reveal());
+    notify.ShowStatus(concealing.Reveal() ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.
-    if (g.emulation == 0) Invalidate();
+    if (ActiveDecoder().HasConcealment()) Invalidate();
 }
 
 QImage TTY::PagePicture() const {
     const QImage& screen = dc_.Image();
     const double ratio = screen.devicePixelRatio();
-    const int columns = g.emulation == 0 ? Cept::kCols : Vt100::kColumns;
-    const QRectF area(0, g.screenTop, columns * g.cellWidth, 24 * g.cellHeight);
+    const EmulationTraits& t = Traits(g.emulation);
+    const QRectF area(0, g.screenTop, t.columns * g.cellWidth, t.rows * g.cellHeight);
     const QRect pixels = QRectF(area.topLeft() * ratio, area.size() * ratio).toAlignedRect();
     QImage picture = screen.copy(pixels.intersected(screen.rect()));
     picture.setDevicePixelRatio(1);

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <memory>
 
 #include "cept/cept.h"
 #include "core/state.h"
@@ -19,6 +20,12 @@
 namespace zuduze {
 
 namespace {
+
+// A decoder of its own for one picture, outside any window.
+std::unique_ptr<Decoder> NewDecoder(Emulation e, DecoderHost& host) {
+    if (e == Emulation::Prestel) return std::make_unique<Cept>(host);
+    return std::make_unique<Vt100>(host);
+}
 
 class RenderHost : public DecoderHost {
 public:
@@ -70,20 +77,15 @@ RenderResult RenderFrame(const RenderRequest& request) {
     g.cellWidth = static_cast<int16_t>(cell.width());
     g.cellHeight = static_cast<int16_t>(cell.height());
     g.screenTop = 0;
-    const int columns = g.emulation == 0 ? Cept::kCols : Vt100::kColumns;
+    const EmulationTraits& t = Traits(g.emulation);
     host.dc.SetCellFont(font, g.cellWidth, g.cellHeight);
-    host.dc.Resize(columns * g.cellWidth, 24 * g.cellHeight, PaletteRgb(g.backgroundIndex));
+    host.dc.Resize(t.columns * g.cellWidth, t.rows * g.cellHeight, PaletteRgb(g.backgroundIndex));
 
     std::string text = FrameStream(frames.frames[static_cast<size_t>(request.frame - 1)], g.emulation);
-    int16_t mode = 0;
-    if (g.emulation == 0) {
-        Cept cept(host);
-        cept.reveal = request.reveal;
-        cept.CeptWrite(mode, text);
-    } else {
-        Vt100 vt(host);
-        vt.VtWrite(mode, text);
-    }
+    int16_t mode = decoder_mode::kDraw;
+    const std::unique_ptr<Decoder> decoder = NewDecoder(g.emulation, host);
+    decoder->SetReveal(request.reveal);
+    decoder->Write(mode, text);
     if (!g.fontFileBase.empty()) fonts.RemoveFont(g.fontFileBase);
     r.image = host.dc.Image().copy();
     return r;

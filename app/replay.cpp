@@ -3,7 +3,10 @@
 
 #include <algorithm>
 
+#include <QLabel>
+
 #include "app/inet.h"
+#include "screen/decoder.h"
 
 namespace zuduze {
 
@@ -17,7 +20,7 @@ void Replay::Start(ReplayFrames frames) {
     index_ = 0;
     Globals& g = w_.g;
     // The soft keys that step through the frames look usable.
-    for (int i : {0, 2, 3}) w_.Label2[static_cast<size_t>(i)]->setStyleSheet(
+    for (int i : {0, 2, 3}) w_.softKeys.Label2[static_cast<size_t>(i)]->setStyleSheet(
         QStringLiteral("color: rgb(0,0,0); background-color: rgb(192,192,192);"));
     if (g.emulation != frames_.emulation) {
         // Idle, the switch is only noted; the next repaint lays the window out anew
@@ -53,11 +56,8 @@ bool Replay::SoftKey(int index) {
 void Replay::Show(bool modelOnly) {
     std::string text = FrameStream(Count() == 0 ? std::string() : frames_.frames[static_cast<size_t>(index_)],
                                    frames_.emulation);
-    int16_t mode = modelOnly ? 1 : 0;
-    if (frames_.emulation == 0)
-        w_.cept.CeptWrite(mode, text);
-    else
-        w_.vt.VtWrite(mode, text);
+    int16_t mode = modelOnly ? decoder_mode::kModelOnly : decoder_mode::kDraw;
+    w_.DecoderFor(frames_.emulation).Write(mode, text);
     w_.notify.ShowStatus(ReplayStatus(index_, Count()));
 }
 

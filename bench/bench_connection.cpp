@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/inet.h"
+#include "screen/decoder.h"
 #include "bench/bench_window.h"
 #include "dialogs/modal.h"
 #include "tests/fake_connection_host.h"
@@ -86,8 +87,8 @@ void BM_ConnToOpen(benchmark::State& state) {
             break;
         }
         // Step 7 finishes the opening before the next round.
-        while (h.g.STcon != stcon::kOpen && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        h.g.localDisconnect = 1;
+        while (h.conn.STcon != stcon::kOpen && t.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        h.conn.localDisconnect = 1;
         h.conn.Disconnect();
         for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
     }
@@ -199,7 +200,7 @@ void BM_SocketToScreen(benchmark::State& state) {
             ++blocks;
             w.conn.DataArrival(text);
         };
-        w.g.STcon = stcon::kOpen;
+        w.conn.STcon = stcon::kOpen;
         w.conn.IPPort1.SetHostAddress("127.0.0.1");
         w.conn.IPPort1.SetRemotePort(sender.port);
         QElapsedTimer t;
@@ -241,10 +242,7 @@ void BM_DecoderAlone(benchmark::State& state) {
         for (size_t at = 0; at < bytes.size(); at += 65536) {
             block.assign(bytes, at, 65536);
             int16_t mode = 0;
-            if (emulation == 0)
-                w.cept.CeptWrite(mode, block);
-            else
-                w.vt.VtWrite(mode, block);
+            w.DecoderFor(zuduze::EmulationFromStored(emulation)).Write(mode, block);
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));

@@ -49,10 +49,10 @@ double Median(std::vector<double> v) {
 // open to the board as after a connection.
 struct Window : zuduze::bench::Window {
     void Emulation(int16_t e) {
-        w->g.STprg = 0;
+        w->g.STprg = zuduze::stprg::kIdle;
         zuduze::bench::Window::Emulation(e);
-        w->g.STprg = 2;
-        w->g.STcon = 999;
+        w->g.STprg = zuduze::stprg::kOpen;
+        w->conn.STcon = zuduze::stcon::kOpen;
     }
 };
 

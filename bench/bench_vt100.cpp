@@ -28,7 +28,9 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
+using zuduze::Emulation;
 using zuduze::Vt100;
+namespace stprg = zuduze::stprg;
 
 class BenchHost : public zuduze::DecoderHost {
 public:
@@ -38,8 +40,8 @@ public:
         QFont font(families.isEmpty() ? QString() : families.first());
         font.setPointSizeF(12);
         const QFontMetricsF m(font);
-        g.emulation = 1;
-        g.STprg = 2;
+        g.emulation = Emulation::Vt100;
+        g.STprg = stprg::kOpen;
         g.cellWidth = static_cast<int16_t>(std::lround(m.horizontalAdvance(QLatin1Char('M'))));
         g.cellHeight = static_cast<int16_t>(std::lround(m.height()));
         g.screenTop = 30;

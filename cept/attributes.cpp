@@ -100,7 +100,7 @@ void Cept::RenderSpan(int16_t mode, int16_t& count) {
         }
     }
     const int last = std::min(c0 + std::max<int>(count, 1) - 1, static_cast<int>(kCols));
-    const CellTarget target = mode == 0 && ceptRows[r - 1].doubleHeight < 1 ? Target() : CellTarget{};
+    const CellTarget target = mode == decoder_mode::kDraw && ceptRows[r - 1].doubleHeight < 1 ? Target() : CellTarget{};
     for (int c = c0; c <= last; ++c) {
         CeptCell& cell = cells[c];
         if (cell.code >= 0x80) {
@@ -377,7 +377,7 @@ void Cept::RerenderRow(int16_t mode, int16_t& row) {
         s.bg = g.backgroundIndex;
         s.attr = 0;
     }
-    const CellTarget target = mode == 0 ? Target() : CellTarget{};
+    const CellTarget target = mode == decoder_mode::kDraw ? Target() : CellTarget{};
     for (int c = first; c <= last; ++c) {
         CeptCell& cell = ceptCells[r][c];
         if (cell.code >= 0x80) ApplyAttribute(cell.code);

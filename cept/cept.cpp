@@ -15,13 +15,13 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
     CeptState& s = ceptState;
     host_.SetTimer1(false);
 
-    if (mode == 8 && !text.empty()) {
+    if (mode == decoder_mode::kPageText && !text.empty()) {
         text = PageText(1);
-    } else if (mode == 4) {
+    } else if (mode == decoder_mode::kTick) {
         if (s.flashCount != 0) FlashTick();
         if (s.modeFlags & CursorVisible) SetCursorPhase(-1);
     } else {
-        if (mode == 8) {
+        if (mode == decoder_mode::kPageText) {
             // Repaint: rebuild the page as a stream and decode it again, cursor kept.
             savedRow = s.row;
             savedCol = s.col;
@@ -32,7 +32,7 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
             restoreCursor = (s.modeFlags & CursorVisible) ? 2 : 1;
         }
         pendingInput += text;
-        if (mode == 0 && (s.modeFlags & CursorVisible)) SetCursorPhase(0);
+        if (mode == decoder_mode::kDraw && (s.modeFlags & CursorVisible)) SetCursorPhase(0);
 
         while (pendingPos < pendingInput.size())
             TakeCharacter(mode, static_cast<unsigned char>(pendingInput[pendingPos++]));
@@ -48,7 +48,7 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
             if (restoreCursor == 2) s.modeFlags |= CursorVisible;
             restoreCursor = 0;
         }
-        if (mode == 0 && (s.modeFlags & CursorVisible)) SetCursorPhase(1);
+        if (mode == decoder_mode::kDraw && (s.modeFlags & CursorVisible)) SetCursorPhase(1);
     }
 
     if ((s.modeFlags & CursorVisible) || s.flashCount != 0) host_.SetTimer1(true);
@@ -188,7 +188,7 @@ void Cept::ClearPage(int16_t mode) {
         ceptCells[r][1].fgPlus1 = static_cast<int16_t>(8 + g.intensityOffset);
         ceptCells[r][1].bgPlus1 = static_cast<int16_t>(g.backgroundIndex + 1);
     }
-    if (mode != 0 || host_.IsMinimized()) return;
+    if (mode != decoder_mode::kDraw || host_.IsMinimized()) return;
 
     Gdi& dc = host_.Dc();
     backColourCache = s.bg;

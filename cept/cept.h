@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "screen/decoder.h"
 #include "screen/decoder_host.h"
 
 namespace zuduze {
@@ -96,14 +97,14 @@ static_assert(EscCode(AlphaBlack) == 0xC0 && EscCode(MosaicWhite) == 0xD7 && Esc
               EscCode(Steady) == 0xC9 && EscCode(Conceal) == 0xD8 && EscCode(Release) == 0xDF && EscCode(Hold) == 0xDE);
 }  // namespace attribute
 
-class Cept {
+class Cept : public Decoder {
 public:
     static constexpr int kRows = 24;
     static constexpr int kCols = 40;
 
     explicit Cept(DecoderHost& host);
 
-    // Mode 0 decode and draw, 1 decode only, 4 one-second tick, 8 page text / repaint.
+    // The modes of decoder_mode::.
     void CeptWrite(int16_t& mode, std::string& text);
     void CeptReset();
     void CeptRepaint();
@@ -113,6 +114,18 @@ public:
     std::string PageText(int16_t mode) const;
     // The welcome page as the stream CeptWelcome writes.
     static std::string WelcomeStream();
+
+    // The decoder interface under the old names.
+    Emulation Kind() const override { return Emulation::Prestel; }
+    void Write(int16_t& mode, std::string& text) override { CeptWrite(mode, text); }
+    void Reset() override { CeptReset(); }
+    void Repaint() override { CeptRepaint(); }
+    void Welcome(int16_t mode) override { CeptWelcome(mode); }
+    std::string PageText() const override { return PageText(1); }
+    bool HasTick() const override { return true; }
+    bool HasConcealment() const override { return true; }
+    void SetReveal(bool on) override { reveal = on; }
+    bool Reveal() const override { return reveal; }
 
     // Read-only views for the main window's diagnostics and the tests.
     const CeptCell& Cell(int row, int col) const { return ceptCells[Clip(row, 0, kRows)][Clip(col, 1, kCols)]; }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/emulation.h"
+
 namespace zuduze {
 
 // Values of Globals::STprg, the connection state.
@@ -18,7 +20,7 @@ constexpr int16_t kFirstScreen = 4;  // connected to the board, its first screen
 constexpr int16_t kLookup = 5;       // a blocking lookup, then a connect
 }  // namespace stprg
 
-// Values of Globals::STcon, the step the Timer6 burst runs next.
+// Values of Connection::STcon, the step the Timer6 burst runs next.
 namespace stcon {
 constexpr int16_t kResume = -2;            // after an automatic wait
 constexpr int16_t kFailed = -1;            // ask (or retry by itself)
@@ -34,15 +36,12 @@ constexpr int16_t kOpen = 999;
 }  // namespace stcon
 
 struct Globals {
-    // Connection (net/)
+    // Connection state, read throughout the program; the rest of the
+    // connection's state is its own (net/connection.h).
     int16_t STprg = stprg::kIdle;    // connection state (stprg::)
-    int16_t STcon = stcon::kStart;   // step of the connection sequence (stcon::)
-    int16_t localDisconnect = 0;     // 1 when the program itself closed the connection
-    std::string sendBuffer;          // typed text not yet written to the socket
-    std::string scanBuffer;          // received text: handshake, then the private-message scan
 
     // Screen canvas (screen/)
-    int16_t emulation = 0;           // 0 CEPT/Prestel, 1 VT100
+    Emulation emulation = Emulation::Prestel;  // stored as 0 Prestel, 1 VT100
     int16_t cellWidth = 8;
     int16_t cellHeight = 16;
     int16_t screenTop = 20;          // pixel y of text row 1

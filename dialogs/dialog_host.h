@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/emulation.h"
+
 class QWidget;
 
 namespace zuduze {
@@ -33,7 +35,7 @@ public:
     virtual float WindowFontSize() const = 0;             // the size the window uses
     virtual void Invalidate() = 0;                        // asks for a repaint
     virtual void SetScreen() = 0;                         // lays the window out for the emulation
-    virtual void SwitchEmulation(int16_t emulation) = 0;  // asks the board for the other emulation
+    virtual void SwitchEmulation(Emulation emulation) = 0;  // asks the board for the other emulation
     // Writes to the decoder of the current emulation, as the board's text would be.
     virtual void DecoderWrite(int16_t& mode, std::string& text) = 0;
     // Into the debug window; callers test debugMode > 0 first.

@@ -22,7 +22,7 @@ Form1::Form1(DialogHost& main) : QDialog(main.Window()), main_(main) {
     Command1 = MakeButton(this, QStringLiteral("&Si"), 3960, 120, 1332, 372, 12);
     Command2 = MakeButton(this, QStringLiteral("&No"), 3960, 840, 1335, 375, 12);
     connect(Command1, &QPushButton::clicked, this, [this] {
-        main_.G().localDisconnect = 1;
+        main_.Conn().localDisconnect = 1;
         main_.Conn().Disconnect();
         // A step that is waiting sees the idle state and closes.
         main_.StepTimer().SetEnabled(true);

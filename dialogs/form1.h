@@ -1,4 +1,4 @@
-// Form1: confirms closing the connection ("&Disc") or stopping the attempt ("&Stop").
+// Form1 (ConfirmDisconnectDialog): confirms closing the connection ("&Disc") or stopping the attempt ("&Stop").
 #pragma once
 
 #include <QDialog>
@@ -24,5 +24,7 @@ protected:
 private:
     DialogHost& main_;
 };
+
+using ConfirmDisconnectDialog = Form1;
 
 }  // namespace zuduze

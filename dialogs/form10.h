@@ -1,4 +1,4 @@
-// Form10: the function-key editor (F1..F12 in the readable notation).
+// Form10 (FunctionKeysDialog): the function-key editor (F1..F12 in the readable notation).
 #pragma once
 
 #include <QDialog>
@@ -40,5 +40,7 @@ private:
     std::array<std::string, 12> Texts() const;
     DialogHost& main_;
 };
+
+using FunctionKeysDialog = Form10;
 
 }  // namespace zuduze

@@ -1,4 +1,4 @@
-// Form11: the help and about pages, one page at a time, chosen by helpPage.
+// Form11 (HelpDialog): the help and about pages, one page at a time, chosen by helpPage.
 #pragma once
 
 #include <QDialog>
@@ -46,5 +46,7 @@ private:
     int lastPage_ = 0;
     int currentPage_ = 0;
 };
+
+using HelpDialog = Form11;
 
 }  // namespace zuduze

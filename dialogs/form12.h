@@ -1,4 +1,4 @@
-// Form12: the configuration-error message; also carries the alternate icon.
+// Form12 (ConfigErrorDialog): the configuration-error message; also carries the alternate icon.
 #pragma once
 
 #include <QDialog>
@@ -18,5 +18,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
 };
+
+using ConfigErrorDialog = Form12;
 
 }  // namespace zuduze

@@ -1,4 +1,4 @@
-// Form13: the debug window with the trace text (at most 30000 characters).
+// Form13 (TraceWindow): the debug window with the trace text (at most 30000 characters).
 #pragma once
 
 #include <QWidget>
@@ -37,5 +37,7 @@ private:
     std::string text_;  // the box's text, CR LF line ends
     int widthMargin_ = -12, heightMargin_ = 228;
 };
+
+using TraceWindow = Form13;
 
 }  // namespace zuduze

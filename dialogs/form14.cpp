@@ -138,7 +138,7 @@ Form14::Form14(DialogHost& main) : QDialog(main.Window()), main_(main) {
     blockPosition_ = 0;
     bytesProcessed_ = 0;
     g.sendTextStop = 0;
-    lineWidth_ = g.emulation == 1 ? 80 : 40;
+    lineWidth_ = static_cast<int16_t>(Traits(g.emulation).columns);
     blockSize_ = static_cast<int16_t>(14 * lineWidth_);
     const QString cwd = QDir::currentPath();
     SelectDriveOf(cwd);

@@ -1,4 +1,4 @@
-// Form14: picks a text file and uploads it to the board in blocks of fourteen
+// Form14 (SendTextDialog): picks a text file and uploads it to the board in blocks of fourteen
 // screen lines, waiting for the board's answer after each block.
 #pragma once
 
@@ -92,5 +92,7 @@ private:
     bool sending_ = false;
     bool followCurrent_ = false;  // the list follows its current directory until the user moves it
 };
+
+using SendTextDialog = Form14;
 
 }  // namespace zuduze

@@ -1,4 +1,4 @@
-// Form2: the exit confirmation.
+// Form2 (ExitDialog): the exit confirmation.
 #pragma once
 
 #include <QDialog>
@@ -24,5 +24,7 @@ protected:
 private:
     DialogHost& main_;
 };
+
+using ExitDialog = Form2;
 
 }  // namespace zuduze

@@ -1,4 +1,4 @@
-// Form3: the connection failed; abandon, retry now, or retry by itself.
+// Form3 (ConnectionFailedDialog): the connection failed; abandon, retry now, or retry by itself.
 #pragma once
 
 #include <QDialog>
@@ -25,5 +25,7 @@ protected:
 private:
     DialogHost& main_;
 };
+
+using ConnectionFailedDialog = Form3;
 
 }  // namespace zuduze

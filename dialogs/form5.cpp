@@ -241,7 +241,8 @@ void Form5::Command2Click() {
     g.frontMode = chosenFrontMode;
     g.restoreMode = chosenRestoreMode;
     g.soundOn = chosenSound;
-    if (g.emulation != chosenEmulation) main_.SwitchEmulation(chosenEmulation);
+    const Emulation chosen = EmulationFromStored(chosenEmulation);
+    if (g.emulation != chosen) main_.SwitchEmulation(chosen);
     // Nothing on the screen would change: drop this and any earlier pending change.
     if (current == g.nextgraf) g.nextgraf.clear();
     accept();

@@ -1,4 +1,4 @@
-// Form5: the options window (reaction to incoming text, beep, background,
+// Form5 (OptionsDialog): the options window (reaction to incoming text, beep, background,
 // intensity, emulation and character size).
 #pragma once
 
@@ -64,5 +64,7 @@ private:
     void Select(QRadioButton* b);
     DialogHost& main_;
 };
+
+using OptionsDialog = Form5;
 
 }  // namespace zuduze

@@ -1,4 +1,4 @@
-// Form6: the font warning; also carries the normal icon of the main window.
+// Form6 (FontWarningDialog): the font warning; also carries the normal icon of the main window.
 #pragma once
 
 #include <QDialog>
@@ -19,5 +19,7 @@ public:
 protected:
     void showEvent(QShowEvent* e) override;
 };
+
+using FontWarningDialog = Form6;
 
 }  // namespace zuduze

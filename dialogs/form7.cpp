@@ -35,7 +35,7 @@ void Form7::Ok() {
 void Form7::reject() { Ok(); }
 
 void Form7::showEvent(QShowEvent* e) {
-    if (main_.G().localDisconnect != 1) {
+    if (main_.Conn().localDisconnect != 1) {
         main_.G().nopaint = 0;
         main_.KeepAliveTimer().SetEnabled(false);
         main_.CenterOverMain(this);

@@ -1,4 +1,4 @@
-// Form7: the connection was interrupted.
+// Form7 (ConnectionDroppedDialog): the connection was interrupted.
 #pragma once
 
 #include <QDialog>
@@ -33,5 +33,7 @@ private:
     DialogHost& main_;
     bool done_ = false;
 };
+
+using ConnectionDroppedDialog = Form7;
 
 }  // namespace zuduze

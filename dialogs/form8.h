@@ -1,4 +1,4 @@
-// Form8: the memo window (modeless): the end of the memo file, editable,
+// Form8 (MemoWindow): the memo window (modeless): the end of the memo file, editable,
 // saved back on request.
 #pragma once
 
@@ -65,5 +65,7 @@ private:
     bool readFailed_ = false;  // the last load could not read the file
     bool positioned_ = false;
 };
+
+using MemoWindow = Form8;
 
 }  // namespace zuduze

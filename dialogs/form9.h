@@ -1,4 +1,4 @@
-// Form9: closing the window while a host-name lookup blocks.
+// Form9 (LookupExitDialog): closing the window while a host-name lookup blocks.
 #pragma once
 
 #include <QDialog>
@@ -25,5 +25,7 @@ protected:
 private:
     DialogHost& main_;
 };
+
+using LookupExitDialog = Form9;
 
 }  // namespace zuduze

@@ -1,6 +1,10 @@
 // Texts of the help and about pages; the blanks inside the lines are part of them.
 #include "dialogs/help_pages.h"
 
+#include <utility>
+
+#include "dialogs/hot_keys.h"
+
 namespace zuduze {
 
 namespace {
@@ -35,17 +39,11 @@ HelpSet HelpPages(int16_t helpPage) {
                             "dalle 18.30 alle 01.30 GMT +1"})}};
         case 0: {
             const std::string contact = "           " + ContactAddress();
-            return {"ZUDUZE ver. " ZZ_VERSION, false,
-                    {Lines({"", "", "Richieste di informazioni o suggerimenti vanno indirizzati a :", "",
-                            contact.c_str(), ""}),
-                     Lines({"TASTI RAPIDI", "", "ALT 1  prestel", "ALT 2  VT100", "",
-                            "ALT +  (tastierino) massime dimensioni", "ALT -  (tastierino) minime dimensioni", "",
-                            "ALT P  attiva/disattiva passaggio automatico primo piano",
-                            "ALT V  attiva/disattiva suono", ""}),
-                     Lines({"ALT K  tasti funzione", "ALT T  invia un testo in cpe/aree",
-                            "ALT M  visualizza dati memorizzati", "ALT SHIFT M  memorizza lo schermo", "",
-                            "ALT R  mostra/nasconde il testo nascosto", "ALT SHIFT F  salva la pagina come immagine",
-                            "ALT G  attiva/disattiva registrazione", ""})}};
+            HelpSet about{"ZUDUZE ver. " ZZ_VERSION, false,
+                          {Lines({"", "", "Richieste di informazioni o suggerimenti vanno indirizzati a :", "",
+                                  contact.c_str(), ""})}};
+            for (std::string& page : HotKeyHelpPages(HotKeys())) about.pages.push_back(std::move(page));
+            return about;
         }
         case 5:
             return {"HELP - opzioni", false,

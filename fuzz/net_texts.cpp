@@ -71,7 +71,7 @@ std::string RunHandshake(const uint8_t* data, size_t size) {
     for (const std::string& block : Blocks(data + 1, size - 1)) {
         std::string text = block;
         stream += block;
-        const HandshakeStep step = ScanHandshake(scan, text, emulation, limit);
+        const HandshakeStep step = ScanHandshake(scan, text, EmulationFromStored(emulation), limit);
         if (step == HandshakeStep::Waiting) {
             if (scan.size() > limit) return "held text past its cap";
             if (stream.size() - scan.size() > stream.size() ||

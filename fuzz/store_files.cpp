@@ -66,7 +66,7 @@ struct Settings {
 
 Settings SettingsOf(const Globals& g) {
     return {g.frontMode,       g.functionKeysEnabled, g.soundOn,   g.restoreMode,
-            g.backgroundIndex, g.intensityOffset,     g.emulation, g.fontSize};
+            g.backgroundIndex, g.intensityOffset,     StoredValue(g.emulation), g.fontSize};
 }
 
 std::string CheckRanges(const Globals& g) {
@@ -76,7 +76,7 @@ std::string CheckRanges(const Globals& g) {
     if (g.backgroundIndex != 0 && g.backgroundIndex != 7) return "background out of range";
     if (g.restoreMode < 0 || g.restoreMode > 2) return "restore mode out of range";
     if (g.intensityOffset != 0 && g.intensityOffset != 8) return "intensity out of range";
-    if (g.emulation < 0 || g.emulation > 1) return "emulation out of range";
+    if (StoredValue(g.emulation) < 0 || StoredValue(g.emulation) > 1) return "emulation out of range";
     return {};
 }
 

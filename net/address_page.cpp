@@ -11,18 +11,15 @@ namespace zuduze {
 
 namespace {
 
-constexpr int32_t kWebPort = 80;
-const std::string kRequestPath = "GET /ZorazozOzariz/Park/1326/ip.";
-
 // A failed lookup leaves an address whose first character is no digit 1-9.
 bool LookupFailed(const std::string& address) { return DigitValue(address.empty() ? '\0' : address[0]) == 0; }
 
 }  // namespace
 
-void SplitAddressHost(const std::string& setting, std::string* host, int32_t* port) {
+void SplitAddressHost(const std::string& setting, std::string* host, int32_t* port, int32_t defaultPort) {
     const size_t colon = setting.rfind(':');
     *host = setting.substr(0, colon);
-    *port = kWebPort;
+    *port = defaultPort;
     if (colon == std::string::npos) return;
     const std::string digits = setting.substr(colon + 1);
     long value = 0;
@@ -34,13 +31,13 @@ void SplitAddressHost(const std::string& setting, std::string* host, int32_t* po
 
 bool Connection::Step1LookUpWebHost() {
     Globals& g = g_;
-    g.localDisconnect = 0;
+    localDisconnect = 0;
     g.STprg = stprg::kLookup;
     IPPort1.SetConnected(false);
     host_.SetTopBarEnabled(false);
     std::string host;
-    int32_t port = kWebPort;
-    SplitAddressHost(addressHost, &host, &port);
+    int32_t port = protocol_.webPort;
+    SplitAddressHost(addressHost, &host, &port, protocol_.webPort);
     IPPort1.SetHostName(host);  // blocks until the lookup ends
     host_.SetTopBarEnabled(true);
     // Abandoned during the lookup: the caption already reads "&Conn" again.
@@ -49,12 +46,12 @@ bool Connection::Step1LookUpWebHost() {
     if (Tracing()) Trace("T6 DNS reply " + IPPort1.HostAddress());
     if (LookupFailed(IPPort1.HostAddress())) {
         waitTicks = 0;
-        g.STcon = stcon::kWebHostConnected;
+        STcon = stcon::kWebHostConnected;
         return false;
     }
     IPPort1.SetRemotePort(port);
     IPPort1.SetConnected(true);
-    g.STcon = stcon::kWebHostConnected;
+    STcon = stcon::kWebHostConnected;
     watchdogTicks = 5;
     host_.WatchdogTimer().SetEnabled(true);
     waitTicks = 9;
@@ -68,9 +65,10 @@ bool Connection::Step3RequestPage() {
     boardAddress.clear();
     waitTicks = 9;
     host_.WaitTimer().SetEnabled(true);
-    g.STcon = stcon::kJudgePage;
+    STcon = stcon::kJudgePage;
     if (Tracing()) Trace("T6 GET ip " + addressPageExt);
-    const int err = IPPort1.SetDataToSend(kRequestPath + addressPageExt + "\n\n");
+    const int err = IPPort1.SetDataToSend(std::string(protocol_.requestPath) + addressPageExt +
+                                          std::string(protocol_.requestEnd));
     if (err != 0) {
         StepError(err);
         // No page can come on a broken line: judge it now.
@@ -86,21 +84,21 @@ bool Connection::Step4JudgePage() {
     IPPort1.SetConnected(false);
     if (g.STprg == stprg::kIdle) return true;
     if (Tracing()) Trace("T6  IP [" + boardAddress + "]");
-    switch (JudgeAddressPage(boardAddress, addressPageExt == "html", htmlAddress)) {
+    switch (JudgeAddressPage(boardAddress, addressPageExt == protocol_.firstExtension, htmlAddress)) {
         case PageVerdict::HtmlAddress:
             htmlAddress = boardAddress;
-            g.STcon = stcon::kConnectBoard;
+            STcon = stcon::kConnectBoard;
             break;
         case PageVerdict::TryTxt:
-            addressPageExt = "txt";
-            g.STcon = stcon::kLookUpWebHost;
+            addressPageExt = protocol_.fallbackExtension;
+            STcon = stcon::kLookUpWebHost;
             break;
         case PageVerdict::TxtAddress:
-            g.STcon = stcon::kConnectBoard;
+            STcon = stcon::kConnectBoard;
             break;
         case PageVerdict::NoAddress:
-            g.STcon = stcon::kFailed;
-            addressPageExt = "html";
+            STcon = stcon::kFailed;
+            addressPageExt = protocol_.firstExtension;
             break;
     }
     return false;
@@ -131,7 +129,7 @@ bool Connection::Step5ConnectBoard() {
     host_.WaitTimer().SetEnabled(true);
     watchdogTicks = 5;
     host_.WatchdogTimer().SetEnabled(true);
-    g.STcon = stcon::kBoardConnected;
+    STcon = stcon::kBoardConnected;
     return true;
 }
 
@@ -139,14 +137,14 @@ void Connection::AddressPageReader(const std::string& text) {
     Globals& g = g_;
     // An address page is a few bytes; past the cap the text is not one, and
     // it is judged at once instead of growing until the watchdog.
-    const std::size_t from = PageMarkerSearchFrom(boardAddress.size());
+    const std::size_t from = PageMarkerSearchFrom(boardAddress.size(), protocol_.pageEndMarker);
     const bool overflow = AppendPageText(boardAddress, text, kMaxPageText);
     if (Tracing()) Trace("datain IP [" + boardAddress + "]");
-    if (CutAtPageMarker(boardAddress, from) || overflow) {
+    if (CutAtPageMarker(boardAddress, from, protocol_.pageEndMarker) || overflow) {
         g.STprg = stprg::kConnecting;
         host_.StepTimer().SetEnabled(true);
     }
-    g.scanBuffer.clear();
+    scanBuffer.clear();
     switchRemainder.clear();
 }
 

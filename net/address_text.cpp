@@ -9,9 +9,6 @@ namespace zuduze {
 
 namespace {
 
-const std::string kPageMarker = "*EOF*";
-constexpr char kDC4 = '\x14';
-const std::string kAnsiClear = "\x1b[2J";
 
 // Held-back text that never reaches its marker keeps only its newest part.
 void KeepTail(std::string& s, std::size_t limit) {
@@ -26,15 +23,15 @@ bool AppendPageText(std::string& page, const std::string& block, std::size_t lim
     return block.size() > room;
 }
 
-bool CutAtPageMarker(std::string& page, std::size_t from) {
-    const std::size_t p = page.find(kPageMarker, from);
+bool CutAtPageMarker(std::string& page, std::size_t from, std::string_view marker) {
+    const std::size_t p = page.find(marker, from);
     if (p == std::string::npos) return false;
     if (p >= 1) page.resize(p - 1);
     return true;
 }
 
-std::size_t PageMarkerSearchFrom(std::size_t sizeBefore) {
-    return sizeBefore >= kPageMarker.size() ? sizeBefore - (kPageMarker.size() - 1) : 0;
+std::size_t PageMarkerSearchFrom(std::size_t sizeBefore, std::string_view marker) {
+    return sizeBefore >= marker.size() ? sizeBefore - (marker.size() - 1) : 0;
 }
 
 PageVerdict JudgeAddressPage(const std::string& page, bool htmlCopy, const std::string& htmlAddress) {
@@ -43,12 +40,13 @@ PageVerdict JudgeAddressPage(const std::string& page, bool htmlCopy, const std::
     return valid && page != htmlAddress ? PageVerdict::TxtAddress : PageVerdict::NoAddress;
 }
 
-HandshakeStep ScanHandshake(std::string& scan, std::string& text, int emulation, std::size_t limit) {
+HandshakeStep ScanHandshake(std::string& scan, std::string& text, Emulation emulation, std::size_t limit,
+                            const BoardProtocol& protocol) {
     const std::size_t before = scan.size();
     scan += text;
-    const std::size_t ffcr = scan.find("\f\r");
+    const std::size_t ffcr = scan.find(protocol.greetingMarker);
     if (ffcr != std::string::npos) {
-        if (emulation != 0) {
+        if (emulation != protocol.greetingEmulation) {
             scan.clear();
             return HandshakeStep::AskSwitch;
         }
@@ -57,12 +55,12 @@ HandshakeStep ScanHandshake(std::string& scan, std::string& text, int emulation,
         scan.clear();
         return HandshakeStep::Screen;
     }
-    const std::size_t p = scan.find(kAnsiClear);
+    const std::size_t p = scan.find(Traits(Other(protocol.greetingEmulation)).clear);
     if (p == std::string::npos) {
         KeepTail(scan, limit);
         return HandshakeStep::Waiting;
     }
-    const std::size_t d = p == 0 ? std::string::npos : scan.rfind(kDC4, p - 1);
+    const std::size_t d = p == 0 ? std::string::npos : scan.rfind(protocol.sharedLead, p - 1);
     text = d == std::string::npos ? std::move(scan) : scan.substr(d);
     scan.clear();
     return HandshakeStep::Screen;

@@ -5,6 +5,9 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+
+#include "net/board_protocol.h"
 
 namespace zuduze {
 
@@ -16,11 +19,12 @@ bool AppendPageText(std::string& page, const std::string& block, std::size_t lim
 // before it and everything after it are dropped then. The search starts at
 // from: a reader that looked before passes where the new bytes could first
 // complete a marker, so a page that trickles in is not searched again whole.
-bool CutAtPageMarker(std::string& page, std::size_t from = 0);
+bool CutAtPageMarker(std::string& page, std::size_t from = 0,
+                     std::string_view marker = kVideotexBoard.pageEndMarker);
 
 // Where a marker could first end up when bytes are appended to a page of
 // this many bytes that held none.
-std::size_t PageMarkerSearchFrom(std::size_t sizeBefore);
+std::size_t PageMarkerSearchFrom(std::size_t sizeBefore, std::string_view marker = kVideotexBoard.pageEndMarker);
 
 // What a finished page means, given which copy was asked for (html first,
 // then txt) and the address the html copy gave last.
@@ -38,6 +42,7 @@ PageVerdict JudgeAddressPage(const std::string& page, bool htmlCopy, const std::
 // the VT100 emulation is wanted, so the board is asked to switch; scan is
 // empty. Waiting: nothing yet; scan keeps at most limit bytes of the newest text.
 enum class HandshakeStep { Waiting, Screen, AskSwitch };
-HandshakeStep ScanHandshake(std::string& scan, std::string& text, int emulation, std::size_t limit);
+HandshakeStep ScanHandshake(std::string& scan, std::string& text, Emulation emulation, std::size_t limit,
+                            const BoardProtocol& protocol = kVideotexBoard);
 
 }  // namespace zuduze

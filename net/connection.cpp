@@ -6,7 +6,12 @@
 
 namespace zuduze {
 
-Connection::Connection(ConnectionHost& host, Globals& g) : host_(host), g_(g) {
+Connection::Connection(ConnectionHost& host, Globals& g, const BoardProtocol& protocol)
+    : boardPort(protocol.boardPort),
+      addressPageExt(protocol.firstExtension),
+      host_(host),
+      g_(g),
+      protocol_(protocol) {
     IPPort1.onConnected = [this](int16_t status, const std::string& d) { OnConnected(status, d); };
     IPPort1.onDataArrival = [this](const std::string& text) { DataArrival(text); };
     IPPort1.onDisconnected = [this] { OnDisconnected(); };
@@ -30,12 +35,11 @@ void Connection::SetCaption(const char* caption) {
 void Connection::Command2Click() {
     Globals& g = g_;
     if (g.STprg != stprg::kIdle) {
-        host_.ShowForm1();
+        host_.ShowConfirmDisconnect();
         return;
     }
-    WriteBottomRow(std::string("\x1e\x14\x0b\t\t\t\x1b]\x1b" "C") + "Collegamento in corso - Attendere",
-                   std::string("\x1b[24,1f") + "Collegamento in corso - Attendere");
-    g.STcon = stcon::kStart;
+    WriteBottomRow("Collegamento in corso - Attendere");
+    STcon = stcon::kStart;
     host_.StepTimer().SetEnabled(true);
 }
 
@@ -56,7 +60,7 @@ void Connection::Disconnect() {
         host_.Repaint();
     }
     if (g.STprg != stprg::kOpen) {
-        WriteBottomRow("\x1e\x14\x0b\t\t\t" + std::string(35, ' '), "\x1b[24,1H\x1b[K");
+        ToDecoder(std::string(Traits(g.emulation).statusRowClear));
     } else {
         host_.ShowWelcome();
     }
@@ -102,7 +106,7 @@ void Connection::OnDisconnected() {
             host_.StepTimer().SetEnabled(false);
             host_.WatchdogTimer().SetEnabled(false);
         }
-        if (g.localDisconnect != 1) host_.ShowForm7();
+        if (localDisconnect != 1) host_.ShowConnectionDropped();
         g.STprg = stprg::kIdle;
         host_.ShowWelcome();
         SetCaption("&Conn");
@@ -110,14 +114,14 @@ void Connection::OnDisconnected() {
     socketFailed = 1;
     waitTicks = 0;
     connectOk = false;
-    if (g.STprg != stprg::kOpen && g.STcon != stcon::kFailed) host_.StepTimer().SetEnabled(true);
+    if (g.STprg != stprg::kOpen && STcon != stcon::kFailed) host_.StepTimer().SetEnabled(true);
 }
 
 // ---- timers --------------------------------------------------------------------
 
 void Connection::OnTimer2() {
     if (g_.STprg == stprg::kOpen) {
-        if (IPPort1.SetDataToSend("\x85") != 0) ForcedDisconnect();
+        if (IPPort1.SetDataToSend(std::string(1, protocol_.keepAlive)) != 0) ForcedDisconnect();
     } else {
         host_.KeepAliveTimer().SetEnabled(false);
     }
@@ -146,10 +150,10 @@ void Connection::OnTimer5() {
     ++silenceCount;
     if (silenceCount > 2) {
         host_.AnswerTimer().SetEnabled(false);
-        g_.localDisconnect = 1;
+        localDisconnect = 1;
         Disconnect();
         silenceCount = 0;
-        host_.ShowForm7();
+        host_.ShowConnectionDropped();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/state.h"
+#include "net/board_protocol.h"
 #include "net/connection_host.h"
 #include "net/ipport.h"
 #include "net/recorder.h"
@@ -16,7 +17,7 @@ namespace zuduze {
 
 class Connection {
 public:
-    Connection(ConnectionHost& host, Globals& g);
+    Connection(ConnectionHost& host, Globals& g, const BoardProtocol& protocol = kVideotexBoard);
     ~Connection();
 
     // Data path
@@ -46,15 +47,22 @@ public:
     // Closes the socket (shut-down).
     void Close();
 
-    // The address-page web host, HOST or HOST:PORT (port 80 when omitted).
+    // The board this connection talks to.
+    const BoardProtocol& Protocol() const { return protocol_; }
+
+    // The address-page web host, HOST or HOST:PORT (the protocol's web port when omitted).
     std::string addressHost = "127.0.0.1:8080";
     // The board's port; only tests and the benchmark move it.
-    int32_t boardPort = 4736;
+    int32_t boardPort;
 
     IPPort IPPort1;
     Recorder recorder;  // what the board sends, when recording is on
 
-    // State of the connection sequence.
+    // State of the connection sequence (STprg, which the whole program reads, is in the record).
+    int16_t STcon = stcon::kStart;   // step of the connection sequence (stcon::)
+    int16_t localDisconnect = 0;     // 1 when the program itself closed the connection
+    std::string sendBuffer;          // typed text not yet written to the socket
+    std::string scanBuffer;          // received text: handshake, then the private-message scan
     int16_t waitTicks = 0;      // Timer3 countdown; Form3 leaves its answer here
     static constexpr int16_t kAnswerAbandon = 0, kAnswerRetry = 1, kAnswerAutomatic = 2;
     int16_t watchdogTicks = 0;  // Timer7 countdown
@@ -62,7 +70,7 @@ public:
     int16_t socketFailed = 0;
     int16_t silenceCount = 0;   // answer timeouts since the last one that dropped the line
     int32_t autoRetry = 0;      // 1 once "Auto&matico" was chosen
-    std::string addressPageExt = "html";
+    std::string addressPageExt;
     std::string boardAddress;   // page text, then the board's address
     std::string htmlAddress;    // the address the html copy gave last
     std::string switchRemainder;  // received text for the new emulation after a switch
@@ -93,7 +101,8 @@ private:
     // data_path.cpp
     bool Handshake(std::string& text);
     bool PendingSwitch(std::string& text);
-    void WriteBottomRow(const std::string& prestel, const std::string& vt100);
+    // A message of our own on the bottom row.
+    void WriteBottomRow(const std::string& message);
     // What goes to the decoder, in order: received text (scanned by the
     // notification step first), local text (echo, status rows), and the
     // layout change of an emulation switch.
@@ -126,6 +135,7 @@ private:
 
     ConnectionHost& host_;
     Globals& g_;
+    const BoardProtocol& protocol_;
     std::string caption_ = "&Conn";
     bool inTick_ = false;
     std::string earlyBoardText_;  // board text that came before step 6 ran
@@ -135,6 +145,7 @@ private:
 };
 
 // HOST or HOST:PORT; port 80 when omitted, 0 (the connect fails) when unreadable.
-void SplitAddressHost(const std::string& setting, std::string* host, int32_t* port);
+void SplitAddressHost(const std::string& setting, std::string* host, int32_t* port,
+                      int32_t defaultPort = kVideotexBoard.webPort);
 
 }  // namespace zuduze

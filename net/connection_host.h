@@ -48,10 +48,10 @@ public:
     // Modal dialogs. Form1 confirms "&Disc" / "&Stop"; it is hidden when a
     // failure comes while it is open. Form3 reports the failure and leaves
     // its answer in Connection::waitTicks. Form7 says the line dropped.
-    virtual void ShowForm1() = 0;
-    virtual void HideForm1() = 0;
-    virtual void ShowForm3() = 0;
-    virtual void ShowForm7() = 0;
+    virtual void ShowConfirmDisconnect() = 0;  // Form1
+    virtual void HideConfirmDisconnect() = 0;  // Form1
+    virtual void ShowConnectionFailed() = 0;   // Form3
+    virtual void ShowConnectionDropped() = 0;  // Form7
 };
 
 }  // namespace zuduze

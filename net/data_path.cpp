@@ -13,9 +13,6 @@ namespace zuduze {
 
 namespace {
 
-constexpr char kDC4 = '\x14';
-const std::string kAnsiClear = "\x1b[2J";
-
 // Held-back text that never reaches its marker keeps only its newest part.
 void KeepTail(std::string& s, size_t limit) {
     if (s.size() > limit) s.erase(0, s.size() - limit);
@@ -41,7 +38,7 @@ void Connection::DataArrival(std::string text) {
             case stprg::kConnecting:
                 // The board may greet before step 6 has seen its connect: the
                 // greeting is kept for the handshake, not lost.
-                if (g.STcon == stcon::kBoardConnected && connectOk) {
+                if (STcon == stcon::kBoardConnected && connectOk) {
                     earlyBoardText_ += text;
                     KeepTail(earlyBoardText_, kMaxHeldText);
                 }
@@ -163,7 +160,7 @@ void Connection::FinishDecoderQueue() {
 // State 4: false while the first screen is still awaited.
 bool Connection::Handshake(std::string& text) {
     Globals& g = g_;
-    switch (ScanHandshake(g.scanBuffer, text, g.emulation, kMaxHeldText)) {
+    switch (ScanHandshake(scanBuffer, text, g.emulation, kMaxHeldText, protocol_)) {
         case HandshakeStep::Screen:
             host_.StepTimer().SetEnabled(true);
             g.STprg = stprg::kOpen;
@@ -171,7 +168,7 @@ bool Connection::Handshake(std::string& text) {
         case HandshakeStep::AskSwitch:
             waitTicks = 9;
             // A failed answer is left to the watchdogs.
-            SendAtOnce("as8\r");
+            SendAtOnce(std::string(protocol_.askOther));
             g.nextgraf = BuildScreenConfig(g, host_.WindowFontSize());
             return false;
         case HandshakeStep::Waiting:
@@ -185,7 +182,7 @@ bool Connection::Handshake(std::string& text) {
 bool Connection::PendingSwitch(std::string& text) {
     Globals& g = g_;
     g.graphicsSwitchSent = 0;
-    const int target = g.nextgraf.size() >= 3 ? DigitValue(g.nextgraf[2]) : 0;
+    const Emulation target = EmulationFromStored(g.nextgraf.size() >= 3 ? DigitValue(g.nextgraf[2]) : 0);
     if (target == g.emulation) {
         g.nextgraf.clear();
         switchRemainder.clear();
@@ -193,19 +190,19 @@ bool Connection::PendingSwitch(std::string& text) {
     }
     std::string& held = switchRemainder;
     held += text;
-    const size_t p = target == 0 ? held.find('\f') : held.find(kAnsiClear);
+    const size_t p = held.find(Traits(target).clear);
     if (p == std::string::npos) {
         KeepTail(held, kMaxHeldText);
         text.clear();
         return false;
     }
-    if (target == 0) {
+    if (target == protocol_.greetingEmulation) {
         text = held.substr(0, p);
         held.erase(0, p);
         return true;
     }
     // The DC4 before the clear goes to both decoders.
-    const size_t d = p == 0 ? std::string::npos : held.rfind(kDC4, p - 1);
+    const size_t d = p == 0 ? std::string::npos : held.rfind(protocol_.sharedLead, p - 1);
     if (d == std::string::npos) {
         text.clear();
     } else {
@@ -215,8 +212,8 @@ bool Connection::PendingSwitch(std::string& text) {
     return true;
 }
 
-void Connection::WriteBottomRow(const std::string& prestel, const std::string& vt100) {
-    ToDecoder(g_.emulation == 0 ? prestel : vt100);
+void Connection::WriteBottomRow(const std::string& message) {
+    ToDecoder(std::string(Traits(g_.emulation).statusRow) + message);
 }
 
 void Connection::SendBuffered(const std::string& typed) {
@@ -224,12 +221,12 @@ void Connection::SendBuffered(const std::string& typed) {
     if (g.STprg != stprg::kOpen) return;
     ToDecoder(typed);
     if (g.STprg != stprg::kOpen) return;
-    g.sendBuffer += typed;
+    sendBuffer += typed;
     const bool lineEnd = typed.find('\r') != std::string::npos;
     int err = 0;
-    if (g.sendBuffer.size() >= kFlushAt || lineEnd) {
-        err = IPPort1.SetDataToSend(g.sendBuffer);
-        g.sendBuffer.clear();
+    if (sendBuffer.size() >= kFlushAt || lineEnd) {
+        err = IPPort1.SetDataToSend(sendBuffer);
+        sendBuffer.clear();
     }
     if (lineEnd && !host_.AnswerTimer().Enabled()) host_.AnswerTimer().SetEnabled(true);
     if (err != 0) ForcedDisconnect();
@@ -238,19 +235,19 @@ void Connection::SendBuffered(const std::string& typed) {
 bool Connection::SendAtOnce(const std::string& message, bool appendToBuffer) {
     Globals& g = g_;
     if (appendToBuffer)
-        g.sendBuffer += message;
+        sendBuffer += message;
     else
-        g.sendBuffer = message;
-    lastSendError_ = IPPort1.SetDataToSend(g.sendBuffer);
-    g.sendBuffer.clear();
+        sendBuffer = message;
+    lastSendError_ = IPPort1.SetDataToSend(sendBuffer);
+    sendBuffer.clear();
     return lastSendError_ == 0;
 }
 
 void Connection::ForcedDisconnect() {
     if (Tracing()) Trace("Disc forzata");
-    g_.localDisconnect = 1;
+    localDisconnect = 1;
     Disconnect();
-    host_.ShowForm7();
+    host_.ShowConnectionDropped();
 }
 
 }  // namespace zuduze

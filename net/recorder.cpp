@@ -25,7 +25,7 @@ void Recorder::Fail(const std::string& message) {
     if (onFailure) onFailure(message);
 }
 
-void Recorder::Append(const std::string& bytes, int16_t emulation) {
+void Recorder::Append(const std::string& bytes, Emulation emulation) {
     // Held and written in batches: a write for every small block would cost
     // the data path more than decoding the block.
     if (!sessionOpen_) {

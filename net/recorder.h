@@ -35,7 +35,7 @@ public:
     // Off writes what is held.
     void SetOn(bool on);
     // Bytes from the board; the first of a connection come behind its header.
-    void Received(const std::string& bytes, int16_t emulation) {
+    void Received(const std::string& bytes, Emulation emulation) {
         if (on_) Append(bytes, emulation);
     }
     // A new connection starts: its bytes go behind a header of their own.
@@ -47,7 +47,7 @@ public:
     Timer& FlushTimer() { return flushTimer_; }
 
 private:
-    void Append(const std::string& bytes, int16_t emulation);
+    void Append(const std::string& bytes, Emulation emulation);
     void Fail(const std::string& message);
 
     bool on_ = false;

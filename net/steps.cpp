@@ -18,7 +18,7 @@ bool IsSocketError(int err) {
 
 void Connection::StepError(int err) {
     Globals& g = g_;
-    if (Tracing()) Trace("T ERR STprg " + Str(g.STprg) + "STcon " + Str(g.STcon) + "err " + Str(err));
+    if (Tracing()) Trace("T ERR STprg " + Str(g.STprg) + "STcon " + Str(STcon) + "err " + Str(err));
     if (IsSocketError(err)) socketFailed = 1;
 }
 
@@ -33,15 +33,15 @@ void Connection::OnTimer6() {
     host_.WatchdogTimer().SetEnabled(false);
     bool first = true;
     for (bool stop = false; !stop; first = false) {
-        if (Tracing()) Trace("T6 STprg " + Str(g.STprg) + "STcon " + Str(g.STcon));
+        if (Tracing()) Trace("T6 STprg " + Str(g.STprg) + "STcon " + Str(STcon));
         // Idle, only a fresh start runs: the waiting steps would stop anyway, and
         // a step left behind by an abandoned lookup must not connect by itself.
-        if (first && g.STprg == stprg::kIdle && g.STcon != stcon::kStart) break;
+        if (first && g.STprg == stprg::kIdle && STcon != stcon::kStart) break;
         try {
             stop = RunStep();
         } catch (const std::exception&) {
             StepError(0);
-            g.STcon = stcon::kFailed;
+            STcon = stcon::kFailed;
         }
     }
     inTick_ = false;
@@ -49,7 +49,7 @@ void Connection::OnTimer6() {
 
 // Runs the step named by STcon; true when the tick ends.
 bool Connection::RunStep() {
-    switch (g_.STcon) {
+    switch (STcon) {
         case stcon::kResume: return StepResume();
         case stcon::kFailed: return StepFailed();
         case stcon::kStart: return StepStart();
@@ -62,7 +62,7 @@ bool Connection::RunStep() {
         case stcon::kFirstScreen: return Step7FirstScreen();
         case stcon::kOpen: return true;
         default:
-            g_.STcon = stcon::kFailed;
+            STcon = stcon::kFailed;
             return false;
     }
 }
@@ -77,7 +77,7 @@ bool Connection::ClosedWhenIdle() {
 // After an automatic wait.
 bool Connection::StepResume() {
     if (g_.STprg == stprg::kIdle) return true;
-    g_.STcon = stcon::kLookUpWebHost;
+    STcon = stcon::kLookUpWebHost;
     return false;
 }
 
@@ -86,8 +86,8 @@ bool Connection::StepFailed() {
     int16_t pause = 6;
     if (autoRetry == 0) {
         waitTicks = -1;
-        host_.HideForm1();
-        host_.ShowForm3();
+        host_.HideConfirmDisconnect();
+        host_.ShowConnectionFailed();
         pause = 1;
         if (waitTicks == kAnswerAutomatic) autoRetry = 1;
     } else {
@@ -99,14 +99,14 @@ bool Connection::StepFailed() {
             return true;
         case kAnswerRetry:
             autoRetry = 0;
-            g_.STcon = stcon::kLookUpWebHost;
+            STcon = stcon::kLookUpWebHost;
             return false;
         case kAnswerAutomatic:
             waitTicks = pause;
             host_.WaitTimer().SetEnabled(true);
             watchdogTicks = 5;
             host_.WatchdogTimer().SetEnabled(true);
-            g_.STcon = stcon::kResume;
+            STcon = stcon::kResume;
             return true;
         default:
             return false;  // closed without an answer: asked again
@@ -114,16 +114,16 @@ bool Connection::StepFailed() {
 }
 
 bool Connection::StepStart() {
-    addressPageExt = "html";
+    addressPageExt = protocol_.firstExtension;
     autoRetry = 0;
-    g_.STcon = stcon::kLookUpWebHost;
+    STcon = stcon::kLookUpWebHost;
     return false;
 }
 
 // The web host's connect ended (a failed one left waitTicks at 0).
 bool Connection::Step2WebHostConnected() {
     if (ClosedWhenIdle()) return true;
-    g_.STcon = waitTicks != 0 ? stcon::kRequestPage : stcon::kFailed;
+    STcon = waitTicks != 0 ? stcon::kRequestPage : stcon::kFailed;
     return false;
 }
 
@@ -132,7 +132,7 @@ bool Connection::Step6BoardConnected() {
     Globals& g = g_;
     if (ClosedWhenIdle()) return true;
     if (socketFailed == 0 && waitTicks != 0 && connectOk) {
-        g.STcon = stcon::kFirstScreen;
+        STcon = stcon::kFirstScreen;
         waitTicks = 9;
         host_.WaitTimer().SetEnabled(true);
         g.STprg = stprg::kFirstScreen;
@@ -144,11 +144,11 @@ bool Connection::Step6BoardConnected() {
     }
     earlyBoardText_.clear();
     IPPort1.SetConnected(false);
-    if (addressPageExt == "html") {
-        addressPageExt = "txt";
-        g.STcon = stcon::kLookUpWebHost;
+    if (addressPageExt == protocol_.firstExtension) {
+        addressPageExt = protocol_.fallbackExtension;
+        STcon = stcon::kLookUpWebHost;
     } else {
-        g.STcon = stcon::kFailed;
+        STcon = stcon::kFailed;
     }
     return false;
 }
@@ -162,16 +162,16 @@ bool Connection::Step7FirstScreen() {
         SetCaption("&Disc");
         host_.BringToFront();
         host_.KeepAliveTimer().SetEnabled(true);
-        g.sendBuffer.clear();
-        g.STcon = stcon::kOpen;
+        sendBuffer.clear();
+        STcon = stcon::kOpen;
         return true;
     }
     IPPort1.SetConnected(false);
-    if (addressPageExt == "txt") {
-        g.STcon = stcon::kFailed;
+    if (addressPageExt == protocol_.fallbackExtension) {
+        STcon = stcon::kFailed;
     } else {
-        addressPageExt = "txt";
-        g.STcon = stcon::kLookUpWebHost;
+        addressPageExt = protocol_.fallbackExtension;
+        STcon = stcon::kLookUpWebHost;
     }
     return false;
 }

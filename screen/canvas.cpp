@@ -38,15 +38,14 @@ void ApplyPendingConfig(LayoutHost& w) {
 // many "M" wide the text area is.
 double FitFontSize(LayoutHost& w) {
     Globals& g = w.G();
-    const bool cept = g.emulation == 0;
-    g.maxFontSize = cept ? g.ceptMaxFontSize : g.vt100MaxFontSize;
-    g.minFontSize = cept ? g.ceptMinFontSize : g.vt100MinFontSize;
+    SelectFontRange(g);
     // A size saved as text may differ from the largest only in its last digits.
     if (SingleText(g.fontSize) == SingleText(g.maxFontSize)) g.fontSize = g.maxFontSize;
     if (g.fontSize > g.maxFontSize) g.fontSize = g.maxFontSize;
     if (g.fontSize < g.minFontSize) g.fontSize = g.minFontSize;
     w.SetWindowFontSize(g.fontSize);
-    return cept ? 40.5 : 80;
+    // Prestel keeps half a cell beside its 40 columns.
+    return g.emulation == Emulation::Prestel ? 40.5 : Traits(g.emulation).columns;
 }
 
 void HideKeyColumn(LayoutHost& w) {
@@ -156,13 +155,13 @@ void setscreen(LayoutHost& w) {
     w.layoutState.assumedFrame = frame;
     const double height = frame.height() + 24 * twips::FromPxY(w.TextHeightM()) + LineTopTwips(w);
     double width = frame.width() + columns * twips::FromPxX(w.TextWidthM());
-    if (g.emulation == 1)
+    if (g.emulation == Emulation::Vt100)
         HideKeyColumn(w);
     else
         width += ShowKeyColumn(w, width, height);
     PlaceOnScreen(w, width, height);
     ApplyCellAndColours(w);
-    if (g.emulation == 0) w.SetLogoVisible(true);
+    if (g.emulation == Emulation::Prestel) w.SetLogoVisible(true);
     w.Invalidate();
 }
 
@@ -181,15 +180,15 @@ void FrameSettled(LayoutHost& w) {
     w.Invalidate();
 }
 
-void SwitchEmulation(LayoutHost& w, int16_t newEmulation) {
+void SwitchEmulation(LayoutHost& w, Emulation newEmulation) {
     Globals& g = w.G();
     if (newEmulation == g.emulation || g.graphicsSwitchSent != 0) return;
     if (g.nextgraf.empty()) {
         g.nextgraf = BuildScreenConfig(g, w.WindowFontSize());
-        g.nextgraf[2] = static_cast<char>('0' + newEmulation);
+        g.nextgraf[2] = static_cast<char>('0' + StoredValue(newEmulation));
     }
     switch (g.STprg) {
-        case 2: {
+        case stprg::kOpen: {
             w.ShowStatusLine(" Cambio grafica in corso", 0xFF0000);
             const bool sent = w.SendSwitchRequest(newEmulation);
             // Marked first: dropping the line clears the mark again.
@@ -197,7 +196,7 @@ void SwitchEmulation(LayoutHost& w, int16_t newEmulation) {
             if (!sent) w.DropConnection();
             break;
         }
-        case 0:
+        case stprg::kIdle:
             break;
         default:
             g.nextgraf.clear();

@@ -16,6 +16,6 @@ void setscreen(LayoutHost& w);
 // redone, centring and logo included, as if the frame had been known from the start.
 void FrameSettled(LayoutHost& w);
 void ProbeFontSizes(LayoutHost& w);
-void SwitchEmulation(LayoutHost& w, int16_t newEmulation);
+void SwitchEmulation(LayoutHost& w, Emulation newEmulation);
 
 }  // namespace zuduze

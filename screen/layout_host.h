@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/emulation.h"
+
 namespace zuduze {
 
 struct Globals;
@@ -86,7 +88,7 @@ public:
 
     // Sends the switch request for an emulation and waits for the board's
     // answer; false when a part did not go out.
-    virtual bool SendSwitchRequest(int16_t emulation) = 0;
+    virtual bool SendSwitchRequest(Emulation emulation) = 0;
     virtual void DropConnection() = 0;
 };
 

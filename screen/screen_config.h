@@ -17,6 +17,9 @@ std::string BuildScreenConfig(const Globals& g, float windowFontSize);
 // foregroundIndex from backgroundIndex, intensityOffset and emulation.
 void DefaultForeground(Globals& g);
 
+// minFontSize and maxFontSize from the emulation's probed range.
+void SelectFontRange(Globals& g);
+
 // Number value of one character: its digit, 0 for anything else.
 int DigitValue(char c);
 

@@ -21,11 +21,11 @@ std::string TakeLine(const std::string& s, size_t& pos, size_t end) {
 
 }  // namespace
 
-std::string CaptureHeader(const MemoTime& t, int16_t emulation) {
+std::string CaptureHeader(const MemoTime& t, Emulation emulation) {
     char when[64];
     std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:%02d\n", t.year, t.month, t.day, t.hour, t.minute,
                   t.second);
-    return std::string(kMagic) + when + (emulation == 1 ? "vt100\n" : "prestel\n");
+    return std::string(kMagic) + when + std::string(Traits(emulation).captureName) + "\n";
 }
 
 bool IsCapture(const std::string& file) { return std::string_view(file).starts_with(kMagic); }
@@ -39,7 +39,7 @@ std::vector<CaptureSession> ParseCapture(const std::string& file) {
         size_t pos = at + kMagic.size();
         CaptureSession s;
         s.when = TakeLine(file, pos, end);
-        s.emulation = TakeLine(file, pos, end) == "vt100" ? 1 : 0;
+        s.emulation = EmulationNamed(TakeLine(file, pos, end));
         s.bytes = file.substr(pos, end - pos);
         sessions.push_back(std::move(s));
         at = next;
@@ -47,8 +47,8 @@ std::vector<CaptureSession> ParseCapture(const std::string& file) {
     return sessions;
 }
 
-std::vector<std::string> SplitFrames(const std::string& bytes, int16_t emulation) {
-    const std::string_view clear = emulation == 1 ? std::string_view("\x1b[2J") : std::string_view("\f");
+std::vector<std::string> SplitFrames(const std::string& bytes, Emulation emulation) {
+    const std::string_view clear = Traits(emulation).clear;
     std::vector<std::string> frames;
     size_t start = 0;
     size_t at = bytes.find(clear);
@@ -69,22 +69,21 @@ std::vector<std::string> SplitFrames(const std::string& bytes, int16_t emulation
 ReplayFrames LoadReplayFrames(const std::string& file, bool forceVt100) {
     ReplayFrames out;
     if (!IsCapture(file)) {
-        out.emulation = forceVt100 ? 1 : 0;
+        out.emulation = forceVt100 ? Emulation::Vt100 : Emulation::Prestel;
         out.frames = SplitFrames(file, out.emulation);
         return out;
     }
     const std::vector<CaptureSession> sessions = ParseCapture(file);
-    out.emulation = forceVt100 ? 1 : sessions.front().emulation;
+    out.emulation = forceVt100 ? Emulation::Vt100 : sessions.front().emulation;
     // A session never continues the page of the one before it.
     for (const CaptureSession& s : sessions)
         for (std::string& f : SplitFrames(s.bytes, out.emulation)) out.frames.push_back(std::move(f));
     return out;
 }
 
-std::string FrameStream(const std::string& frame, int16_t emulation) {
+std::string FrameStream(const std::string& frame, Emulation emulation) {
     // Cursor off and a clear first, so a frame looks the same wherever it is stepped to from.
-    if (emulation == 1) return "\x1b[0m\x1b[H\x1b[2J" + frame;
-    return "\x14\x0c" + frame;
+    return std::string(Traits(emulation).freshPage) + frame;
 }
 
 }  // namespace zuduze

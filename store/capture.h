@@ -15,11 +15,11 @@ namespace zuduze {
 inline constexpr const char kCaptureMagic[] = "\x1A" "ZUDUZE-CAPTURE 1\n";
 
 // Header of one session: magic line, "YYYY-MM-DD HH:MM:SS" line, "prestel" or "vt100" line.
-std::string CaptureHeader(const MemoTime& t, int16_t emulation);
+std::string CaptureHeader(const MemoTime& t, Emulation emulation);
 
 struct CaptureSession {
     std::string when;      // the header's date and time line, as written
-    int16_t emulation = 0;
+    Emulation emulation = Emulation::Prestel;
     std::string bytes;     // exactly what the board sent
 };
 
@@ -31,17 +31,17 @@ std::vector<CaptureSession> ParseCapture(const std::string& file);
 
 // The frames of a stream: each starts at a page clear (FF in Prestel,
 // ESC [2J in VT100); bytes before the first clear are a frame of their own.
-std::vector<std::string> SplitFrames(const std::string& bytes, int16_t emulation);
+std::vector<std::string> SplitFrames(const std::string& bytes, Emulation emulation);
 
 // What a replay shows: a capture's sessions (emulation from the first header)
 // or a plain byte file (Prestel); forceVt100 overrides the emulation.
 struct ReplayFrames {
-    int16_t emulation = 0;
+    Emulation emulation = Emulation::Prestel;
     std::vector<std::string> frames;
 };
 ReplayFrames LoadReplayFrames(const std::string& file, bool forceVt100);
 
 // The bytes that draw one frame on a fresh page, whatever the page held before.
-std::string FrameStream(const std::string& frame, int16_t emulation);
+std::string FrameStream(const std::string& frame, Emulation emulation);
 
 }  // namespace zuduze

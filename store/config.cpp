@@ -26,7 +26,8 @@ void UseDefaults(Globals& g, ConfigTexts& t) {
 }
 
 // Brings every setting into its range; true when anything had to change.
-bool CorrectSettings(Globals& g) {
+// The emulation comes corrected from its digit; badEmulation says whether it had to be.
+bool CorrectSettings(Globals& g, bool badEmulation) {
     bool corrected = false;
     auto fix = [&corrected](int16_t& v, bool bad, int16_t repaired) {
         if (bad) {
@@ -40,7 +41,7 @@ bool CorrectSettings(Globals& g) {
     fix(g.backgroundIndex, g.backgroundIndex != 0 && g.backgroundIndex != 7, 7);
     fix(g.restoreMode, g.restoreMode > 2, 0);
     fix(g.intensityOffset, g.intensityOffset != 0 && g.intensityOffset != 8, 8);
-    fix(g.emulation, g.emulation > 1, 0);
+    corrected = corrected || badEmulation;
     return corrected;
 }
 
@@ -89,11 +90,12 @@ StoreResult ReadConfigFile(Globals& g, ConfigTexts& t, const std::string& path, 
     t.screenAtLoad = g.nextgraf;
     t.optionsAtLoad = t.options;
     ParseOptionsConfig(g, t);
+    const bool badEmulation = g.nextgraf.size() > 2 && DigitValue(g.nextgraf[2]) > 1;
     ParseScreenConfig(g);
 
     // The file is left as it is; the corrected values differ from the loaded
     // copies, so the exit writes them.
-    if (CorrectSettings(g) && showConfigError) showConfigError();
+    if (CorrectSettings(g, badEmulation) && showConfigError) showConfigError();
     return {};
 }
 

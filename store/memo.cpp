@@ -20,8 +20,8 @@ std::string MemoHeader(const MemoTime& t) {
     return buf;
 }
 
-std::string MemoRecord(const std::string& pageText, int16_t emulation, const MemoTime& now) {
-    const std::size_t width = emulation == 1 ? 80 : 40;
+std::string MemoRecord(const std::string& pageText, Emulation emulation, const MemoTime& now) {
+    const std::size_t width = static_cast<std::size_t>(Traits(emulation).columns);
     std::string record = "\r" + MemoHeader(now) + "\r";
     // Slices 0 .. length / width: a full page ends with one empty slice.
     for (std::size_t i = 0; i <= pageText.size() / width; ++i) {
@@ -34,7 +34,7 @@ std::string MemoRecord(const std::string& pageText, int16_t emulation, const Mem
     return record;
 }
 
-MemoResult CaptureMemo(const std::string& memoPath, const std::string& pageText, int16_t emulation,
+MemoResult CaptureMemo(const std::string& memoPath, const std::string& pageText, Emulation emulation,
                        const MemoClock& clock) {
     const MemoTime now = clock ? clock() : LocalMemoTime();
     const StoreResult r = AppendToFile(memoPath, MemoRecord(pageText, emulation, now), "del memo");

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "core/emulation.h"
 #include "store/store_io.h"
 
 namespace zuduze {
@@ -30,7 +31,7 @@ std::string MemoHeader(const MemoTime& t);
 // The bytes one capture appends: CR, header, CR, the page cut into lines of
 // 40 (CEPT) or 80 (VT100) characters without trailing spaces, each followed
 // by CR (the page of 24 rows gives an empty 25th line), then CR LF.
-std::string MemoRecord(const std::string& pageText, int16_t emulation, const MemoTime& now);
+std::string MemoRecord(const std::string& pageText, Emulation emulation, const MemoTime& now);
 
 // Appends the record of pageText (the active decoder's page in mode 8) to the
 // memo file. message is the status text to show: "Pagina memorizzata" when
@@ -40,7 +41,7 @@ struct MemoResult {
     std::string message;
     std::string detail;
 };
-MemoResult CaptureMemo(const std::string& memoPath, const std::string& pageText, int16_t emulation,
+MemoResult CaptureMemo(const std::string& memoPath, const std::string& pageText, Emulation emulation,
                        const MemoClock& clock = LocalMemoTime);
 
 }  // namespace zuduze

@@ -35,12 +35,12 @@ void FakeConnectionHost::SetScreen() {
     if (!g.nextgraf.empty()) ParseScreenConfig(g);
 }
 
-void FakeConnectionHost::ShowForm1() {
+void FakeConnectionHost::ShowConfirmDisconnect() {
     dialogs.push_back("Form1");
     if (onForm1) onForm1();
 }
 
-void FakeConnectionHost::ShowForm3() {
+void FakeConnectionHost::ShowConnectionFailed() {
     dialogs.push_back("Form3");
     conn.waitTicks = Connection::kAnswerAbandon;
     if (!form3Answers.empty()) {

@@ -50,7 +50,7 @@ public:
     void SetCommand2Caption(const std::string& c) override { caption = c; }
     void SetTopBarEnabled(bool on) override;
     void SetSoftKeysConnected(bool connected, int last) override;
-    void WriteDecoder(std::string text) override { writes.emplace_back(g.emulation, std::move(text)); }
+    void WriteDecoder(std::string text) override { writes.emplace_back(StoredValue(g.emulation), std::move(text)); }
     void ShowWelcome() override {
         ++welcomes;
         if (onWelcome) onWelcome();
@@ -62,10 +62,10 @@ public:
     void BringToFront() override { ++raises; }
     bool Tracing() const override { return g.debugMode > 0; }
     void Trace(const std::string& line) override { trace += line + "\r\n"; }
-    void ShowForm1() override;
-    void HideForm1() override { ++form1Hides; }
-    void ShowForm3() override;
-    void ShowForm7() override { dialogs.push_back("Form7"); }
+    void ShowConfirmDisconnect() override;
+    void HideConfirmDisconnect() override { ++form1Hides; }
+    void ShowConnectionFailed() override;
+    void ShowConnectionDropped() override { dialogs.push_back("Form7"); }
 };
 
 }  // namespace zuduze::test

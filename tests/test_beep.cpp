@@ -40,8 +40,8 @@ TEST_F(WindowBeep, AFloodOfBellsInEitherEmulationIsOneSystemBeep) {
     w.g.soundOn = 1;
     std::string bells(300, '\a');
     int16_t mode = 0;
-    w.cept.CeptWrite(mode, bells);
-    w.vt.VtWrite(mode, bells);
+    w.DecoderFor(Emulation::Prestel).Write(mode, bells);
+    w.DecoderFor(Emulation::Vt100).Write(mode, bells);
     EXPECT_EQ(beeps, 1);
 }
 

@@ -42,7 +42,7 @@ TEST(ScreenConfig, ParsesDigitsAndSize) {
         ParseScreenConfig(g);
         EXPECT_EQ(g.backgroundIndex, c.bg) << c.text;
         EXPECT_EQ(g.intensityOffset, c.intensity) << c.text;
-        EXPECT_EQ(g.emulation, c.emu) << c.text;
+        EXPECT_EQ(StoredValue(g.emulation), c.emu) << c.text;
         EXPECT_FLOAT_EQ(g.fontSize, c.size) << c.text;
         EXPECT_TRUE(g.nextgraf.empty());
     }
@@ -66,7 +66,7 @@ TEST(ScreenConfig, DefaultForegroundRule) {
     };
     for (const Case& c : cases) {
         Globals g;
-        g.emulation = static_cast<int16_t>(c.emu);
+        g.emulation = EmulationFromStored(c.emu);
         g.backgroundIndex = static_cast<int16_t>(c.bg);
         g.intensityOffset = static_cast<int16_t>(c.intensity);
         DefaultForeground(g);
@@ -130,7 +130,7 @@ public:
     void Invalidate() override { calls.push_back("invalidate"); }
     void ResetStatusLine() override { calls.push_back("status"); }
     void ShowStatusLine(const std::string&, QRgb) override {}
-    bool SendSwitchRequest(int16_t) override { return true; }
+    bool SendSwitchRequest(Emulation) override { return true; }
     void DropConnection() override {}
 
     int Count(const std::string& call) const { return static_cast<int>(std::count(calls.begin(), calls.end(), call)); }
@@ -160,7 +160,7 @@ TEST(Layout, FontSizeClampedToTheEmulationsLimits) {
     };
     for (const Case& c : cases) {
         FakeLayout w;
-        w.g.emulation = c.emulation;
+        w.g.emulation = EmulationFromStored(c.emulation);
         w.g.fontSize = c.wanted;
         setscreen(w);
         EXPECT_EQ(w.g.fontSize, c.expected) << c.emulation << " " << c.wanted;
@@ -194,7 +194,7 @@ TEST(Layout, WindowCentredOnceThenKeptOnTheScreen) {
     const QSizeF screen(twips::ScreenWidth(), twips::ScreenHeight());
     for (const Case& c : cases) {
         FakeLayout w;
-        w.g.emulation = 1;
+        w.g.emulation = Emulation::Vt100;
         if (c.larger) w.frame = screen;
         setscreen(w);  // learns the window's size
         const QSizeF window = w.outer;
@@ -278,7 +278,7 @@ TEST(Layout, KeyColumnRightOfTheTextAndMovedOnlyWithTheCell) {
     };
     for (const Step& s : steps) {
         w.calls.clear();
-        w.g.emulation = s.emulation;
+        w.g.emulation = EmulationFromStored(s.emulation);
         w.g.fontSize = s.size;
         w.g.nopaint = 0;
         setscreen(w);
@@ -294,7 +294,7 @@ TEST(Layout, KeyColumnRightOfTheTextAndMovedOnlyWithTheCell) {
 TEST(Layout, ImageClearedOnceWhenSizeAndColoursAreSet) {
     for (int16_t emulation : {0, 1}) {
         FakeLayout w;
-        w.g.emulation = emulation;
+        w.g.emulation = EmulationFromStored(emulation);
         w.g.nextgraf = emulation == 0 ? "70012" : "70112";
         setscreen(w);
         EXPECT_EQ(w.Count("clear"), 1) << emulation;
@@ -319,34 +319,34 @@ TEST_F(CanvasTest, VtConfigGivesBlackTextAndEmptiesNextgraf) {
     w.Load(false);
     w.g.nextgraf = "70112";
     setscreen(w);
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_EQ(w.g.foregroundIndex, 0);
     EXPECT_EQ(w.ForeColor(), PaletteRgb(0));
     EXPECT_EQ(w.BackColor(), PaletteRgb(7));
     EXPECT_TRUE(w.g.nextgraf.empty());
-    EXPECT_FALSE(w.Label2[0]->isVisible());
-    EXPECT_FALSE(w.Picture1->isVisible());
+    EXPECT_FALSE(w.softKeys.Label2[0]->isVisible());
+    EXPECT_FALSE(w.softKeys.Picture1->isVisible());
     // 80 columns of "M" and 24 rows under the bar.
     EXPECT_EQ(w.width(), 80 * w.TextWidthM());
-    EXPECT_EQ(w.height(), 24 * w.TextHeightM() + w.Line3->Y1());
+    EXPECT_EQ(w.height(), 24 * w.TextHeightM() + w.topBar.Line3->Y1());
 }
 
 TEST_F(CanvasTest, CeptLayoutHasTheKeyColumn) {
     TTY& w = Make();
     w.Load(false);
-    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(w.g.emulation, Emulation::Prestel);
     EXPECT_FLOAT_EQ(w.g.fontSize, w.g.ceptMaxFontSize);  // no configured size: the largest
     const int k = static_cast<int>(std::lround(40.5 * w.TextWidthM()));
     EXPECT_EQ(w.layoutState.keyColumnLeft, k);
     for (int i = 0; i < 9; ++i) {
-        EXPECT_TRUE(w.Label2[i]->isVisible());
-        EXPECT_GE(w.Label2[i]->x(), k);
+        EXPECT_TRUE(w.softKeys.Label2[i]->isVisible());
+        EXPECT_GE(w.softKeys.Label2[i]->x(), k);
     }
-    EXPECT_TRUE(w.Picture1->isVisible());
-    EXPECT_NEAR(w.width(), k + w.Label2[0]->width() + 2, 3);
+    EXPECT_TRUE(w.softKeys.Picture1->isVisible());
+    EXPECT_NEAR(w.width(), k + w.softKeys.Label2[0]->width() + 2, 3);
     EXPECT_EQ(w.g.cellWidth, w.TextWidthM());
     EXPECT_EQ(w.g.cellHeight, w.TextHeightM());
-    EXPECT_EQ(w.g.screenTop, w.Line3->Y1());
+    EXPECT_EQ(w.g.screenTop, w.topBar.Line3->Y1());
 }
 
 TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
@@ -355,10 +355,10 @@ TEST_F(CanvasTest, KeyColumnSeparatorsStopUnderTheTopBar) {
     for (float size : {w.g.ceptMinFontSize, w.g.ceptMaxFontSize}) {
         w.g.fontSize = size;
         setscreen(w);
-        for (const LineShape* line : w.Line6) {
+        for (const LineShape* line : w.softKeys.Line6) {
             const QRect r = line->geometry();
-            EXPECT_FALSE(r.intersects(w.Label1->geometry())) << size;
-            EXPECT_EQ(r.top(), w.Line3->Y1()) << size;
+            EXPECT_FALSE(r.intersects(w.statusLine.Label1->geometry())) << size;
+            EXPECT_EQ(r.top(), w.topBar.Line3->Y1()) << size;
             EXPECT_GE(r.bottom(), w.height() - 1) << size;
         }
     }
@@ -391,10 +391,10 @@ TEST_F(CanvasTest, StartUpLayoutUnderAWindowManager) {
     EXPECT_NEAR(outer.top(), (screen.height() - outer.height()) / 2.0, 1);
     EXPECT_GT(drawn(), 1000) << "the screen shows only its background";
     // The logo where any later layout puts it.
-    const QPoint logo = w.Picture1->pos();
+    const QPoint logo = w.softKeys.Picture1->pos();
     w.layoutState.keyColumnLeft = 0;
     setscreen(w);
-    EXPECT_EQ(w.Picture1->pos(), logo);
+    EXPECT_EQ(w.softKeys.Picture1->pos(), logo);
 }
 
 TEST_F(CanvasTest, SizeClampedToTheEmulationLimits) {
@@ -414,12 +414,12 @@ TEST_F(CanvasTest, SizeClampedToTheEmulationLimits) {
 TEST_F(CanvasTest, SameSizeDoesNotMoveTheKeyColumnAgain) {
     TTY& w = Make();
     w.Load(false);
-    w.Label2[3]->move(5, 5);
+    w.softKeys.Label2[3]->move(5, 5);
     setscreen(w);
-    EXPECT_EQ(w.Label2[3]->pos(), QPoint(5, 5));
+    EXPECT_EQ(w.softKeys.Label2[3]->pos(), QPoint(5, 5));
     w.g.fontSize = w.g.ceptMinFontSize;
     setscreen(w);
-    EXPECT_EQ(w.Label2[3]->x(), w.layoutState.keyColumnLeft + 2);
+    EXPECT_EQ(w.softKeys.Label2[3]->x(), w.layoutState.keyColumnLeft + 2);
 }
 
 TEST_F(CanvasTest, WindowCentredFirstThenClampedToTheScreen) {
@@ -442,31 +442,31 @@ TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
     TTY& w = Make();
     w.Load(false);
 
-    SwitchEmulation(w, 0);  // already CEPT
+    SwitchEmulation(w, Emulation::Prestel);  // already CEPT
     EXPECT_TRUE(w.g.nextgraf.empty());
 
     w.g.graphicsSwitchSent = 1;
-    SwitchEmulation(w, 1);
+    SwitchEmulation(w, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
     w.g.graphicsSwitchSent = 0;
 
-    w.g.STprg = 0;
-    SwitchEmulation(w, 1);
+    w.g.STprg = stprg::kIdle;
+    SwitchEmulation(w, Emulation::Vt100);
     ASSERT_EQ(w.g.nextgraf.size(), 3 + SingleText(w.WindowFontSize()).size());
     EXPECT_EQ(w.g.nextgraf[2], '1');
     w.g.nextgraf = "7019";  // a pending one is left as it is
-    SwitchEmulation(w, 1);
+    SwitchEmulation(w, Emulation::Vt100);
     EXPECT_EQ(w.g.nextgraf, "7019");
 
     w.g.nextgraf.clear();
-    w.g.STprg = 3;
-    SwitchEmulation(w, 1);
+    w.g.STprg = stprg::kReadingPage;
+    SwitchEmulation(w, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
 
     // Connected: both requests reach the board, and the change waits for its answer.
     QTcpServer board;
     ASSERT_TRUE(board.listen(QHostAddress::LocalHost, 0));
-    w.g.STcon = 999;
+    w.conn.STcon = stcon::kOpen;
     w.conn.IPPort1.SetHostName("127.0.0.1");
     w.conn.IPPort1.SetRemotePort(board.serverPort());
     w.conn.IPPort1.SetConnected(true);
@@ -475,13 +475,13 @@ TEST_F(CanvasTest, SwitchEmulationByConnectionState) {
         if (!peer) peer = board.nextPendingConnection();
         return peer && w.conn.IPPort1.Connected();
     }, 3000));
-    w.g.STprg = 2;
-    w.g.sendBuffer = "typed";
-    SwitchEmulation(w, 1);
+    w.g.STprg = stprg::kOpen;
+    w.conn.sendBuffer = "typed";
+    SwitchEmulation(w, Emulation::Vt100);
     EXPECT_EQ(w.g.graphicsSwitchSent, 1);
     EXPECT_TRUE(w.Timer5.Enabled());
-    EXPECT_EQ(w.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
-    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(w.statusLine.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
+    EXPECT_EQ(w.g.emulation, Emulation::Prestel);
     EXPECT_EQ(w.g.nextgraf[2], '1');
     QByteArray got;
     EXPECT_TRUE(QTest::qWaitFor([&] {
@@ -498,7 +498,7 @@ TEST_F(CanvasTest, PendingConfigAppliedByTheNextRepaint) {
     Pump(20);
     w.g.nextgraf = "00110";
     w.Repaint();
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
     EXPECT_EQ(w.width(), 80 * w.TextWidthM());
 }

@@ -25,12 +25,12 @@ const MemoTime kNoon{2026, 12, 24, 12, 0, 5};
 TEST(Capture, SessionsParseBackToTheirBytes) {
     struct Case {
         const char* name;
-        std::vector<std::pair<int16_t, std::string>> sessions;
+        std::vector<std::pair<Emulation, std::string>> sessions;
     } cases[] = {
-        {"one Prestel page", {{0, "\f\x1b" "AHello\r\n"}}},
+        {"one Prestel page", {{Emulation::Prestel, "\f\x1b" "AHello\r\n"}}},
         {"bytes that look like lines and headers",
-         {{1, "ZUDUZE-CAPTURE 1\nprestel\n\n\x1a"}, {0, std::string("\0\xff\x1a", 3)}}},
-        {"an empty session between two", {{0, "abc"}, {1, ""}, {0, "\f"}}},
+         {{Emulation::Vt100, "ZUDUZE-CAPTURE 1\nprestel\n\n\x1a"}, {Emulation::Prestel, std::string("\0\xff\x1a", 3)}}},
+        {"an empty session between two", {{Emulation::Prestel, "abc"}, {Emulation::Vt100, ""}, {Emulation::Prestel, "\f"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -56,7 +56,7 @@ TEST(Capture, DamagedHeadersKeepEveryByte) {
     EXPECT_TRUE(a[0].bytes.empty());
     const std::vector<CaptureSession> b = ParseCapture(std::string(kCaptureMagic) + "x\nteletext\npage");
     ASSERT_EQ(b.size(), 1u);
-    EXPECT_EQ(b[0].emulation, 0);
+    EXPECT_EQ(b[0].emulation, Emulation::Prestel);
     EXPECT_EQ(b[0].bytes, "page");
     EXPECT_FALSE(IsCapture("\f" + std::string(kCaptureMagic)));
 }
@@ -64,26 +64,26 @@ TEST(Capture, DamagedHeadersKeepEveryByte) {
 TEST(Capture, FramesStartAtEachPageClear) {
     struct Case {
         std::string bytes;
-        int16_t emulation;
+        Emulation emulation;
         std::vector<std::string> frames;
     } cases[] = {
-        {"", 0, {}},
-        {"\fone\ftwo", 0, {"\fone", "\ftwo"}},
-        {"greeting\fpage", 0, {"greeting", "\fpage"}},
-        {"\f\f", 0, {"\f", "\f"}},
-        {"no clear at all", 0, {"no clear at all"}},
-        {"\x1b[2Jone\x1b[Hx\x1b[2Jtwo", 1, {"\x1b[2Jone\x1b[Hx", "\x1b[2Jtwo"}},
-        {"\x1b[2Jone\fsame", 1, {"\x1b[2Jone\fsame"}},  // FF is no page clear in VT100
+        {"", Emulation::Prestel, {}},
+        {"\fone\ftwo", Emulation::Prestel, {"\fone", "\ftwo"}},
+        {"greeting\fpage", Emulation::Prestel, {"greeting", "\fpage"}},
+        {"\f\f", Emulation::Prestel, {"\f", "\f"}},
+        {"no clear at all", Emulation::Prestel, {"no clear at all"}},
+        {"\x1b[2Jone\x1b[Hx\x1b[2Jtwo", Emulation::Vt100, {"\x1b[2Jone\x1b[Hx", "\x1b[2Jtwo"}},
+        {"\x1b[2Jone\fsame", Emulation::Vt100, {"\x1b[2Jone\fsame"}},  // FF is no page clear in VT100
     };
     for (const Case& c : cases) EXPECT_EQ(SplitFrames(c.bytes, c.emulation), c.frames) << c.bytes;
 }
 
 TEST(Capture, ReplayFramesComeFromEachSessionAndItsHeader) {
-    const std::string file = CaptureHeader(kNoon, 1) + "\x1b[2Ja\x1b[2Jb" + CaptureHeader(kNoon, 1) + "c";
+    const std::string file = CaptureHeader(kNoon, Emulation::Vt100) + "\x1b[2Ja\x1b[2Jb" + CaptureHeader(kNoon, Emulation::Vt100) + "c";
     const ReplayFrames r = LoadReplayFrames(file, false);
-    EXPECT_EQ(r.emulation, 1);
+    EXPECT_EQ(r.emulation, Emulation::Vt100);
     EXPECT_EQ(r.frames, (std::vector<std::string>{"\x1b[2Ja", "\x1b[2Jb", "c"}));
-    EXPECT_EQ(LoadReplayFrames("\fa\fb", false).emulation, 0);
+    EXPECT_EQ(LoadReplayFrames("\fa\fb", false).emulation, Emulation::Prestel);
     EXPECT_EQ(LoadReplayFrames("\fa\fb", true).frames, std::vector<std::string>{"\fa\fb"});
 }
 
@@ -98,25 +98,25 @@ TEST(Recorder, HoldsSmallBlocksUntilTheTimerOrASizeOrOff) {
         QFile f(QString::fromStdString(rec.path));
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
     };
-    const std::string header = CaptureHeader(kNoon, 0);
-    rec.Received("dropped while off", 0);
+    const std::string header = CaptureHeader(kNoon, Emulation::Prestel);
+    rec.Received("dropped while off", Emulation::Prestel);
     rec.SetOn(true);
-    rec.Received("ab", 0);
+    rec.Received("ab", Emulation::Prestel);
     EXPECT_EQ(onDisk(), "");
     EXPECT_TRUE(rec.FlushTimer().Enabled());
     rec.FlushTimer().Tick();
     EXPECT_EQ(onDisk(), header + "ab");
     EXPECT_FALSE(rec.FlushTimer().Enabled());
     const std::string big(Recorder::kFlushBytes, 'x');
-    rec.Received(big, 0);
+    rec.Received(big, Emulation::Prestel);
     EXPECT_EQ(onDisk(), header + "ab" + big) << "a full batch goes at once";
-    rec.Received("c", 0);
+    rec.Received("c", Emulation::Prestel);
     rec.SetOn(false);
     EXPECT_EQ(onDisk(), header + "ab" + big + "c") << "switching off writes what is held";
     rec.SetOn(true);
-    rec.Received("d", 1);
+    rec.Received("d", Emulation::Vt100);
     rec.Flush();
-    EXPECT_EQ(onDisk(), header + "ab" + big + "c" + CaptureHeader(kNoon, 1) + "d") << "on again: a new session";
+    EXPECT_EQ(onDisk(), header + "ab" + big + "c" + CaptureHeader(kNoon, Emulation::Vt100) + "d") << "on again: a new session";
 }
 
 namespace test {
@@ -140,10 +140,10 @@ protected:
         };
         return w;
     }
-    bool Open() const { return tty_->g.STprg == 2 && tty_->g.STcon == 999; }
+    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->conn.STcon == stcon::kOpen; }
     bool Shows(const std::string& text) {
-        return RunUntil([&] { return CeptPage().find(text) != std::string::npos || tty_->g.STprg != 2; }, 5000) &&
-               tty_->g.STprg == 2;
+        return RunUntil([&] { return CeptPage().find(text) != std::string::npos || tty_->g.STprg != stprg::kOpen; }, 5000) &&
+               tty_->g.STprg == stprg::kOpen;
     }
     void Connect() {
         tty_->conn.Command2Click();
@@ -152,13 +152,13 @@ protected:
     }
     void Disconnect() {
         tty_->conn.Command2Click();  // "&Disc", answered "&Si"
-        ASSERT_TRUE(RunUntil([&] { return tty_->g.STprg == 0; }));
+        ASSERT_TRUE(RunUntil([&] { return tty_->g.STprg == stprg::kIdle; }));
     }
     std::string CaptureFile() const {
         QFile f(QString::fromStdString(Dir() + "/zuduze.cap"));
         return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
     }
-    std::string Status() const { return tty_->Label1->text().toStdString(); }
+    std::string Status() const { return tty_->statusLine.Label1->text().toStdString(); }
     void Alt(int key, int shift = 4) {
         tty_->keys.KeyDown(18, 0);
         tty_->keys.KeyDown(key, shift);
@@ -187,7 +187,7 @@ TEST_F(RecordingTest, TwoConnectionsGiveTwoSessionsOfExactlyWhatTheBoardSent) {
     ASSERT_EQ(sessions.size(), 2u);
     ASSERT_EQ(sent.size(), 3u);
     for (size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(sessions[i].emulation, 0);
+        EXPECT_EQ(sessions[i].emulation, Emulation::Prestel);
         EXPECT_EQ(sessions[i].bytes, sent[i]) << "session " << i;
     }
 }

@@ -56,10 +56,10 @@ TEST_F(AddressTest, ReaderKeepsTheTextBeforeTheMarkerLessOneCharacter) {
         h.g.STprg = stprg::kReadingPage;
         h.timer6.SetEnabled(false);
         for (const std::string& b : c.blocks) {
-            h.g.scanBuffer = "prima";
+            h.conn.scanBuffer = "prima";
             h.conn.switchRemainder = "resto";
             h.conn.DataArrival(b);
-            EXPECT_TRUE(h.g.scanBuffer.empty());
+            EXPECT_TRUE(h.conn.scanBuffer.empty());
             EXPECT_TRUE(h.conn.switchRemainder.empty());
         }
         EXPECT_EQ(h.conn.boardAddress, c.address);

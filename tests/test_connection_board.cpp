@@ -36,7 +36,7 @@ protected:
         };
         return w;
     }
-    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->g.STcon == stcon::kOpen; }
+    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->conn.STcon == stcon::kOpen; }
     bool Idle() const {
         const TTY& w = *tty_;
         return w.g.STprg == stprg::kIdle && !w.Timer6.Enabled() && !w.Timer3.Enabled() && w.conn.Caption() == "&Conn";
@@ -45,10 +45,10 @@ protected:
     void ExpectIdleWindow() const {
         const TTY& w = *tty_;
         EXPECT_FALSE(w.Timer2.Enabled());
-        EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+        EXPECT_EQ(w.topBar.Command2->text(), Shown("&Conn"));
         for (int i = 0; i <= 7; ++i) {
-            EXPECT_FALSE(w.Label2[i]->font().bold()) << i;
-            EXPECT_TRUE(w.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(128,128,128)"))) << i;
+            EXPECT_FALSE(w.softKeys.Label2[i]->font().bold()) << i;
+            EXPECT_TRUE(w.softKeys.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(128,128,128)"))) << i;
         }
     }
     // Runs the program until it is open or idle again; a wait that lasts is
@@ -63,7 +63,7 @@ protected:
     // Until the screen shows `text` (or the line is gone).
     bool Shows(const std::string& text) {
         return RunUntil([&] {
-            const std::string page = tty_->g.emulation == 0 ? CeptPage() : VtPage();
+            const std::string page = tty_->g.emulation == Emulation::Prestel ? CeptPage() : VtPage();
             return page.find(text) != std::string::npos || tty_->g.STprg != stprg::kOpen;
         }, 5000) && tty_->g.STprg == stprg::kOpen;
     }
@@ -78,11 +78,11 @@ TEST_F(ConnectionBoardTest, ConnShowsTheIndexAndTheEmulationFollowsTheSwitch) {
         w.conn.Command2Click();
         ASSERT_TRUE(RunUntil([&] { return Open(); }, 5000)) << Trace();
         EXPECT_TRUE(Shows("ZUDUZE Centro Servizi"));
-        EXPECT_EQ(w.g.emulation, emulation);
+        EXPECT_EQ(w.g.emulation, EmulationFromStored(emulation));
 
         const int16_t other = static_cast<int16_t>(1 - emulation);
-        SwitchEmulation(w, other);
-        ASSERT_TRUE(RunUntil([&] { return w.g.emulation == other || w.g.STprg != stprg::kOpen; }, 5000));
+        SwitchEmulation(w, EmulationFromStored(other));
+        ASSERT_TRUE(RunUntil([&] { return w.g.emulation == EmulationFromStored(other) || w.g.STprg != stprg::kOpen; }, 5000));
         EXPECT_TRUE(Shows("ZUDUZE Centro Servizi")) << "the board resends the page in the new form";
         EXPECT_TRUE(w.g.nextgraf.empty());
         EXPECT_EQ(w.g.graphicsSwitchSent, 0);

@@ -108,7 +108,7 @@ TEST_F(DataPathHostTest, PrestelHandshakeShowsTheSameScreenHoweverTheBlocksFall)
         Feed(blocks);
         EXPECT_EQ(h.g.STprg, stprg::kOpen);
         EXPECT_TRUE(h.timer6.Enabled()) << "step 7 is woken";
-        EXPECT_TRUE(h.g.scanBuffer.empty());
+        EXPECT_TRUE(h.conn.scanBuffer.empty());
         const std::string shown = h.Written(0);
         EXPECT_TRUE(kPrestelScreen.ends_with(shown) && shown.size() >= screen.size()) << shown;
     }
@@ -133,7 +133,7 @@ TEST_F(DataPathHostTest, Vt100HandshakeAnswersAs8AndShowsFromTheLastDc4) {
         Feed(blocks);
         EXPECT_EQ(h.g.STprg, stprg::kOpen);
         EXPECT_TRUE(h.g.nextgraf.empty()) << "the emulation stays: nothing is pending";
-        EXPECT_EQ(h.g.emulation, 1);
+        EXPECT_EQ(h.g.emulation, Emulation::Vt100);
         EXPECT_EQ(h.Written(1), screen);
     }
     EXPECT_EQ(h.setscreens, 0);
@@ -155,7 +155,7 @@ TEST_F(DataPathHostTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
     for (int i = 0; i < 256; ++i) {
         refill();
         h.conn.DataArrival(noise);
-        ASSERT_LE(h.g.scanBuffer.size(), Connection::kMaxHeldText);
+        ASSERT_LE(h.conn.scanBuffer.size(), Connection::kMaxHeldText);
     }
     EXPECT_EQ(h.g.STprg, stprg::kFirstScreen);
     h.conn.DataArrival("\x0c\rPRIMA");
@@ -169,11 +169,11 @@ TEST_F(DataPathHostTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
         h.conn.DataArrival(noise);
         ASSERT_LE(h.conn.switchRemainder.size(), Connection::kMaxHeldText);
     }
-    EXPECT_EQ(h.g.emulation, 0);
+    EXPECT_EQ(h.g.emulation, Emulation::Prestel);
     EXPECT_TRUE(h.writes.empty()) << "held back, not shown";
     const std::string first = "\x14\x1b[2J\x1b[1;1HDOPO";
     h.conn.DataArrival(first);
-    EXPECT_EQ(h.g.emulation, 1);
+    EXPECT_EQ(h.g.emulation, Emulation::Vt100);
     EXPECT_EQ(h.setscreens, 1);
     // After the new layout the rest may wait for the next turn of the event loop.
     ASSERT_TRUE(RunUntil([&] { return !h.conn.DecoderQueued(); }));
@@ -186,7 +186,7 @@ TEST_F(DataPathHostTest, TypedTextIsEchoedAndSentByLinesOrIn512s) {
     FakeConnectionHost& h = Start(0);
     h.conn.SendBuffered("abc\r");
     EXPECT_TRUE(h.writes.empty()) << "nothing is echoed while not connected";
-    EXPECT_TRUE(h.g.sendBuffer.empty());
+    EXPECT_TRUE(h.conn.sendBuffer.empty());
     EXPECT_FALSE(h.timer5.Enabled());
 
     OpenLine();
@@ -198,28 +198,28 @@ TEST_F(DataPathHostTest, TypedTextIsEchoedAndSentByLinesOrIn512s) {
     h.conn.SendBuffered("\r");
     ASSERT_TRUE(RunUntil([&] { return board.Last() == "abc\r"; }));
     EXPECT_TRUE(h.timer5.Enabled());
-    EXPECT_TRUE(h.g.sendBuffer.empty());
+    EXPECT_TRUE(h.conn.sendBuffer.empty());
 
     for (int i = 0; i < 600; ++i) h.conn.SendBuffered(std::string(1, static_cast<char>('A' + i % 26)));
     ASSERT_TRUE(RunUntil([&] { return board.Last().size() >= 4 + 512; }));
     Settle(50);
     EXPECT_EQ(board.Last().size(), 4u + 512u) << "one chunk of 512, the rest waits";
-    EXPECT_EQ(h.g.sendBuffer.size(), 88u);
+    EXPECT_EQ(h.conn.sendBuffer.size(), 88u);
 }
 
 TEST_F(DataPathHostTest, SentAtOnceReplacesOrAppendsToTheBuffer) {
     FakeConnectionHost& h = Start(0);
     OpenLine();
-    h.g.sendBuffer = "xy";
+    h.conn.sendBuffer = "xy";
     EXPECT_TRUE(h.conn.SendAtOnce("\x1b&4\r", true));
     ASSERT_TRUE(RunUntil([&] { return board.Last() == "xy\x1b&4\r"; }));
-    h.g.sendBuffer = "zz";
+    h.conn.sendBuffer = "zz";
     EXPECT_TRUE(h.conn.SendAtOnce("*#\r"));
     ASSERT_TRUE(RunUntil([&] { return board.Last() == "xy\x1b&4\r*#\r"; }));
-    EXPECT_TRUE(h.g.sendBuffer.empty());
+    EXPECT_TRUE(h.conn.sendBuffer.empty());
     h.conn.Close();
     EXPECT_FALSE(h.conn.SendAtOnce("PST\r"));
-    EXPECT_TRUE(h.g.sendBuffer.empty());
+    EXPECT_TRUE(h.conn.sendBuffer.empty());
 }
 
 TEST_F(DataPathHostTest, KeepAliveWhileOpenAndStopsOnceTheLineIsGone) {
@@ -258,22 +258,22 @@ TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
         SCOPED_TRACE(c.request + std::to_string(c.blocks.size()));
         TTY& w = Connected(c.from);
         const int16_t to = static_cast<int16_t>(1 - c.from);
-        SwitchEmulation(w, to);
+        SwitchEmulation(w, EmulationFromStored(to));
         ASSERT_TRUE(RunUntil([&] { return board.Last().size() >= c.request.size(); }));
         EXPECT_EQ(board.Last(), c.request);
         EXPECT_EQ(w.g.graphicsSwitchSent, 1);
-        EXPECT_EQ(w.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
+        EXPECT_EQ(w.statusLine.Label1->text(), QStringLiteral(" Cambio grafica in corso"));
 
         const std::string before = c.from == 0 ? CeptPage() : VtPage();
         w.conn.DataArrival(c.blocks[0]);
         EXPECT_EQ(w.g.graphicsSwitchSent, 0);
         EXPECT_EQ(c.from == 0 ? CeptPage() : VtPage(), before) << "held back until the new first screen";
-        EXPECT_EQ(w.g.emulation, c.from);
+        EXPECT_EQ(w.g.emulation, EmulationFromStored(c.from));
         Feed({c.blocks.begin() + 1, c.blocks.end()});
         // The new screen's layout may use up the turn's time; the rest follows in the next turns.
         ASSERT_TRUE(RunUntil([&] { return !w.conn.DecoderQueued(); }));
 
-        EXPECT_EQ(w.g.emulation, to);
+        EXPECT_EQ(w.g.emulation, EmulationFromStored(to));
         EXPECT_TRUE(w.g.nextgraf.empty());
         EXPECT_TRUE(w.conn.switchRemainder.empty());
         const std::string oldPage = c.from == 0 ? CeptPage() : VtPage();
@@ -281,7 +281,7 @@ TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
         EXPECT_NE(oldPage.find(c.oldShows), std::string::npos) << oldPage;
         EXPECT_EQ(newPage.rfind(c.newShows, 0), 0u) << newPage;
         EXPECT_EQ(newPage.find(c.newLacks), std::string::npos) << newPage;
-        EXPECT_TRUE(w.Label1->text().isEmpty()) << "the status line is normal again";
+        EXPECT_TRUE(w.statusLine.Label1->text().isEmpty()) << "the status line is normal again";
         tty_.reset();
     }
 }
@@ -294,7 +294,7 @@ TEST_F(DataPathTest, FailedWriteDropsTheLineAndShowsForm7AtItsPlace) {
             w.Timer2.SetEnabled(true);
             w.Timer2.Tick();
         },
-        [](TTY& w) { SwitchEmulation(w, 1); },
+        [](TTY& w) { SwitchEmulation(w, Emulation::Vt100); },
     };
     for (size_t i = 0; i < writes.size(); ++i) {
         SCOPED_TRACE(i);
@@ -307,9 +307,9 @@ TEST_F(DataPathTest, FailedWriteDropsTheLineAndShowsForm7AtItsPlace) {
         EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form7"});
         EXPECT_EQ(form7At, DesignPlace());
         EXPECT_EQ(w.g.STprg, stprg::kIdle);
-        EXPECT_EQ(w.g.localDisconnect, 1);
+        EXPECT_EQ(w.conn.localDisconnect, 1);
         EXPECT_EQ(w.g.graphicsSwitchSent, 0);
-        EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+        EXPECT_EQ(w.topBar.Command2->text(), Shown("&Conn"));
         EXPECT_FALSE(w.Timer2.Enabled());
         EXPECT_EQ(TraceCount("Disc forzata"), 1);
         tty_.reset();
@@ -319,16 +319,16 @@ TEST_F(DataPathTest, FailedWriteDropsTheLineAndShowsForm7AtItsPlace) {
 TEST_F(DataPathTest, BoardClosingShowsForm7CentredAndTheWindowGoesIdle) {
     TTY& w = Connected(0);
     WatchForm7();
-    w.Label2[0]->setStyleSheet(QStringLiteral("color: rgb(0,0,0);"));
+    w.softKeys.Label2[0]->setStyleSheet(QStringLiteral("color: rgb(0,0,0);"));
     w.Timer2.SetEnabled(true);
     w.g.graphicsSwitchSent = 1;
     board.server.Close(0);
     ASSERT_TRUE(RunUntil([&] { return w.g.STprg == stprg::kIdle; }));
     EXPECT_EQ(dialogsSeen, std::vector<std::string>{"zuduze::Form7"});
     EXPECT_TRUE(form7Centred);
-    EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+    EXPECT_EQ(w.topBar.Command2->text(), Shown("&Conn"));
     EXPECT_EQ(w.g.graphicsSwitchSent, 0) << "a later emulation change is possible";
-    EXPECT_TRUE(w.Label2[0]->styleSheet().contains(QStringLiteral("rgb(128,128,128)")));
+    EXPECT_TRUE(w.softKeys.Label2[0]->styleSheet().contains(QStringLiteral("rgb(128,128,128)")));
     EXPECT_FALSE(w.Timer2.Enabled());
     EXPECT_EQ(CeptPage().find("PAGINA"), std::string::npos) << "the welcome page is back";
     EXPECT_EQ(TraceCount("IpDisc"), 1);

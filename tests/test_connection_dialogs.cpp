@@ -73,12 +73,12 @@ TEST_F(ConnectionDialogsTest, CaptionsTextsAndSizes) {
 TEST_F(ConnectionDialogsTest, Form7EscapeActsAsOkAndAppliesAPendingChange) {
     TTY& w = Start(0);
     w.conn.SetCaption("&Disc");
-    w.g.localDisconnect = 1;
+    w.conn.localDisconnect = 1;
     w.g.nextgraf = std::string("001") + SingleText(w.WindowFontSize());
     Form7 f(w);
     ShowModal(f);  // the fixture closes it as Esc would
     EXPECT_EQ(w.conn.Caption(), "&Conn");
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
 }
 

@@ -97,7 +97,7 @@ void Loopback::OpenLine() {
     const Driven d = Target();
     ASSERT_NE(d.conn, nullptr);
     Connection& conn = *d.conn;
-    d.g->STcon = stcon::kOpen;  // the connected event wakes the step machine: nothing to do
+    conn.STcon = stcon::kOpen;  // the connected event wakes the step machine: nothing to do
     conn.IPPort1.SetHostAddress("127.0.0.1");
     conn.IPPort1.SetRemotePort(board.server.Port());
     const size_t before = board.server.Accepted();
@@ -119,7 +119,7 @@ int Loopback::TraceCount(const std::string& piece) const {
 
 FakeConnectionHost& HostTest::Start(int16_t emulation) {
     host_ = std::make_unique<FakeConnectionHost>();
-    host_->g.emulation = emulation;
+    host_->g.emulation = EmulationFromStored(emulation);
     host_->g.debugMode = 1;
     Aim(host_->conn);
     return *host_;
@@ -133,7 +133,7 @@ Loopback::Driven HostTest::Target() const {
 TTY& ConnTest::Start(int16_t emulation) {
     TTY& w = Make();
     w.Load(false);
-    if (emulation != w.g.emulation) {
+    if (EmulationFromStored(emulation) != w.g.emulation) {
         w.g.nextgraf = std::string("00") + static_cast<char>('0' + emulation) + SingleText(w.WindowFontSize());
         w.Repaint();
     }
@@ -157,14 +157,14 @@ std::string ConnTest::Trace() const {
 std::string ConnTest::CeptPage() {
     int16_t mode = 8;
     std::string page = "page";
-    tty_->cept.CeptWrite(mode, page);
+    tty_->DecoderFor(Emulation::Prestel).Write(mode, page);
     return page;
 }
 
 std::string ConnTest::VtPage() {
     int16_t mode = 8;
     std::string page = "page";
-    tty_->vt.VtWrite(mode, page);
+    tty_->DecoderFor(Emulation::Vt100).Write(mode, page);
     return page;
 }
 

@@ -15,18 +15,18 @@ TEST_F(WindowHostTest, SoftKeysAndCaptionShowTheConnection) {
     host.SetSoftKeysConnected(true, 8);
     for (size_t i = 0; i <= 8; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_TRUE(w.Label2[i]->font().bold());
-        EXPECT_TRUE(w.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(0,0,0)")));
+        EXPECT_TRUE(w.softKeys.Label2[i]->font().bold());
+        EXPECT_TRUE(w.softKeys.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(0,0,0)")));
     }
     host.SetSoftKeysConnected(false, 7);
     for (size_t i = 0; i <= 7; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(w.Label2[i]->font().bold());
-        EXPECT_TRUE(w.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(128,128,128)")));
+        EXPECT_FALSE(w.softKeys.Label2[i]->font().bold());
+        EXPECT_TRUE(w.softKeys.Label2[i]->styleSheet().contains(QStringLiteral("color: rgb(128,128,128)")));
     }
-    EXPECT_TRUE(w.Label2[8]->font().bold()) << "only the keys asked for change";
+    EXPECT_TRUE(w.softKeys.Label2[8]->font().bold()) << "only the keys asked for change";
     host.SetCommand2Caption("&Disc");
-    EXPECT_EQ(w.Command2->text(), Shown("&Disc"));
+    EXPECT_EQ(w.topBar.Command2->text(), Shown("&Disc"));
 }
 
 TEST_F(WindowHostTest, BlocksGoToTheDecoderOfTheCurrentEmulation) {

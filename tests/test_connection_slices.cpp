@@ -43,7 +43,7 @@ void Pump(Connection& conn) {
 // Open line over a fake host, no socket: the blocks are handed in directly.
 struct OpenHost {
     explicit OpenHost(int16_t emulation) {
-        h.g.emulation = emulation;
+        h.g.emulation = EmulationFromStored(emulation);
         h.g.STprg = stprg::kOpen;
     }
     // The board was asked for the other emulation.

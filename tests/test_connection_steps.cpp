@@ -26,7 +26,7 @@ int RefusingPort() {
 
 class StepsTest : public ConnTest {
 protected:
-    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->g.STcon == stcon::kOpen; }
+    bool Open() const { return tty_->g.STprg == stprg::kOpen && tty_->conn.STcon == stcon::kOpen; }
     bool Idle() const {
         const TTY& w = *tty_;
         return w.g.STprg == stprg::kIdle && !w.Timer6.Enabled() && !w.Timer3.Enabled() && w.conn.Caption() == "&Conn";
@@ -60,7 +60,7 @@ private:
 // Over a fake host: the steps, the page requests, the watchdogs.
 class StepsHostTest : public HostTest {
 protected:
-    bool Open() const { return host_->g.STprg == stprg::kOpen && host_->g.STcon == stcon::kOpen; }
+    bool Open() const { return host_->g.STprg == stprg::kOpen && host_->conn.STcon == stcon::kOpen; }
     bool Idle() const {
         const FakeConnectionHost& h = *host_;
         return h.g.STprg == stprg::kIdle && !h.timer6.Enabled() && !h.timer3.Enabled() && h.conn.Caption() == "&Conn";
@@ -229,11 +229,11 @@ TEST_F(StepsTest, AutomaticRetryWaitsTwentySecondsThenSeventyWithoutAsking) {
         return n;
     };
     w.conn.Command2Click();
-    ASSERT_TRUE(RunUntil([&] { return w.g.STcon == stcon::kResume && !w.Timer6.Enabled(); }));
+    ASSERT_TRUE(RunUntil([&] { return w.conn.STcon == stcon::kResume && !w.Timer6.Enabled(); }));
     EXPECT_EQ(ticksToWake(), 2);
     for (int round = 0; round < 2; ++round) {
         w.Timer6.Tick();
-        EXPECT_EQ(w.g.STcon, stcon::kResume);
+        EXPECT_EQ(w.conn.STcon, stcon::kResume);
         EXPECT_EQ(ticksToWake(), 7);
     }
     EXPECT_EQ(lookups, 3);
@@ -263,7 +263,7 @@ TEST_F(StepsTest, StopDuringTheFetchReturnsToIdleAndLaterTicksChangeNothing) {
     w.conn.Command2Click();
     EXPECT_EQ(form1Texts, std::vector<QString>{QStringLiteral("Confermi interruzione ?")});
     EXPECT_EQ(w.g.STprg, stprg::kIdle);
-    EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+    EXPECT_EQ(w.topBar.Command2->text(), Shown("&Conn"));
     const std::string page = CeptPage();
     EXPECT_EQ(page.find("Collegamento"), std::string::npos);
     EXPECT_EQ(page.substr(23 * 40 + 3, 35), std::string(35, ' ')) << "the bottom row is erased";
@@ -315,7 +315,7 @@ TEST_F(StepsTest, DiscAsksAndClosesWithoutTheInterruptedDialog) {
     EXPECT_EQ(form1Texts, std::vector<QString>{QStringLiteral("Confermi sconnessione ?")});
     ASSERT_TRUE(RunUntil([&] { return Idle(); }));
     EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form1", "zuduze::Form1"}));
-    EXPECT_FALSE(w.Label2[0]->font().bold());
+    EXPECT_FALSE(w.softKeys.Label2[0]->font().bold());
     EXPECT_FALSE(w.Timer2.Enabled());
     EXPECT_EQ(CeptPage().find("BENVENUTI"), std::string::npos) << "the welcome page is back";
     ASSERT_TRUE(RunUntil([&] { return board.server.Peer(0)->state() != QAbstractSocket::ConnectedState; }));
@@ -383,18 +383,18 @@ int DarkestPixel(QWidget* w) {
 
 TEST_F(StepsTest, AbandonedDuringTheLookupStaysIdle) {
     TTY& w = Start();
-    for (QLabel* b : {w.command1, w.Command2, w.command6}) EXPECT_EQ(DarkestPixel(b), 0) << "enabled: black text";
+    for (QLabel* b : {w.topBar.command1, w.topBar.Command2, w.topBar.command6}) EXPECT_EQ(DarkestPixel(b), 0) << "enabled: black text";
     w.conn.addressHost = "localhost:" + std::to_string(web.server.Port());
     bool barDisabled = false;
     w.conn.IPPort1.SetForwardLookup([&](const std::string&, IPPort::LookupDone done) {
-        barDisabled = !w.Command2->isEnabled() && !w.command1->isEnabled() && !w.command6->isEnabled();
+        barDisabled = !w.topBar.Command2->isEnabled() && !w.topBar.command1->isEnabled() && !w.topBar.command6->isEnabled();
         // and it looks so: grey text, nothing black left.
-        for (QLabel* b : {w.command1, w.Command2, w.Command3, w.Command4, w.command5, w.command6})
+        for (QLabel* b : {w.topBar.command1, w.topBar.Command2, w.topBar.Command3, w.topBar.Command4, w.topBar.command5, w.topBar.command6})
             EXPECT_EQ(DarkestPixel(b), 128) << b->text().toStdString();
         EXPECT_EQ(w.g.STprg, stprg::kLookup);
         // A click on the disabled bar is not taken.
-        QTest::mouseClick(w.Command2, Qt::LeftButton);
-        QTest::mouseClick(w.command1, Qt::LeftButton);
+        QTest::mouseClick(w.topBar.Command2, Qt::LeftButton);
+        QTest::mouseClick(w.topBar.command1, Qt::LeftButton);
         EXPECT_TRUE(dialogsSeen.empty());
         // The user gets in while the lookup blocks (Alt+C reaches the click).
         QTimer::singleShot(0, [&w, done] {
@@ -406,10 +406,10 @@ TEST_F(StepsTest, AbandonedDuringTheLookupStaysIdle) {
     w.conn.Command2Click();
     ASSERT_TRUE(RunUntil([&] { return form1Texts.size() == 1 && Idle(); }));
     EXPECT_TRUE(barDisabled);
-    EXPECT_TRUE(w.Command2->isEnabled());
+    EXPECT_TRUE(w.topBar.Command2->isEnabled());
     Settle(50);
     EXPECT_TRUE(Idle());
-    EXPECT_EQ(w.Command2->text(), Shown("&Conn"));
+    EXPECT_EQ(w.topBar.Command2->text(), Shown("&Conn"));
     EXPECT_EQ(web.server.Accepted(), 0u);
 }
 

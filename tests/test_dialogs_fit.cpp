@@ -2,22 +2,10 @@
 // whole at the default font.
 #include <QDialog>
 #include <gtest/gtest.h>
-#include <functional>
-#include <memory>
 
-#include "dialogs/form1.h"
-#include "dialogs/form10.h"
 #include "dialogs/form11.h"
-#include "dialogs/form12.h"
-#include "dialogs/form13.h"
-#include "dialogs/form14.h"
-#include "dialogs/form2.h"
-#include "dialogs/form3.h"
 #include "dialogs/form5.h"
-#include "dialogs/form6.h"
-#include "dialogs/form7.h"
-#include "dialogs/form8.h"
-#include "dialogs/form9.h"
+#include "dialogs/program_windows.h"
 #include "tests/test_dialogs_util.h"
 #include "tests/tty_fixture.h"
 
@@ -35,21 +23,14 @@ TEST_F(FitTest, EveryCaptionOfEveryWindow) {
     w.Load(false);
     Pump(20);
     ExpectWhole(w, "main window");
-    const std::vector<std::pair<const char*, std::function<QWidget*()>>> windows = {
-        {"Form1", [&] { return new Form1(w); }},   {"Form2", [&] { return new Form2(w); }},
-        {"Form3", [&] { return new Form3(w); }},   {"Form5", [&] { return new Form5(w); }},
-        {"Form6", [&] { return new Form6(); }},    {"Form7", [&] { return new Form7(w); }},
-        {"Form8", [&] { return new Form8(w); }},   {"Form9", [&] { return new Form9(w); }},
-        {"Form10", [&] { return new Form10(w); }}, {"Form12", [&] { return new Form12(); }},
-        {"Form13", [&] { return new Form13(w); }}, {"Form14", [&] { return new Form14(w); }},
-    };
-    for (const auto& [name, make] : windows) {
-        QWidget* d = make();
+    for (const ProgramWindow& window : ProgramWindows()) {
+        QWidget* d = window.make(w);
         d->show();
         Pump();
         // The size preview of the options shows as much of its sample as the box holds.
         auto* options = qobject_cast<Form5*>(d);
-        ExpectWhole(*d, name, options ? std::vector<const QWidget*>{options->Label2} : std::vector<const QWidget*>{});
+        ExpectWhole(*d, window.name,
+                    options ? std::vector<const QWidget*>{options->Label2} : std::vector<const QWidget*>{});
         d->close();
         delete d;
     }

@@ -30,7 +30,8 @@ protected:
         g.vt100MaxFontSize = 11.25f;
         w.SetWindowFontSize(size);
         g.fontSize = w.WindowFontSize();
-        g.backgroundIndex = g.intensityOffset = g.emulation = 0;
+        g.backgroundIndex = g.intensityOffset = 0;
+        g.emulation = Emulation::Prestel;
         g.nextgraf.clear();
         return w;
     }
@@ -153,7 +154,7 @@ TEST_F(Form5Test, OkWithoutChangesLeavesTheScreenAlone) {
             f.Command2->click();
             EXPECT_TRUE(w.g.nextgraf.empty()) << size << " opening " << opening;
             EXPECT_EQ(w.g.restoreMode, 1);
-            EXPECT_EQ(w.g.emulation, 0);
+            EXPECT_EQ(w.g.emulation, Emulation::Prestel);
         }
     }
 }
@@ -264,7 +265,7 @@ TEST_F(Form5Test, AbbandonaChangesNothing) {
     EXPECT_EQ(g.restoreMode, 0);
     EXPECT_EQ(g.frontMode, 0);
     EXPECT_EQ(g.soundOn, 0);
-    EXPECT_EQ(g.emulation, 0);
+    EXPECT_EQ(g.emulation, Emulation::Prestel);
     EXPECT_EQ(g.nopaint, 0);
 }
 
@@ -287,7 +288,7 @@ TEST_F(Form5Test, OkSetsTheReactionsAndSwitchesTheEmulation) {
         if (state == 0) {
             EXPECT_EQ(g.nextgraf, "00111");
             Pump(20);
-            EXPECT_EQ(g.emulation, 1);
+            EXPECT_EQ(g.emulation, Emulation::Vt100);
             EXPECT_FLOAT_EQ(g.fontSize, 11);
         } else {
             // The board was asked; or the request failed and the connection was dropped.
@@ -306,13 +307,13 @@ TEST_F(Form5Test, OkWhileConnectingDropsTheEmulationChange) {
     TTY& w = Started(12);
     Globals& g = w.g;
     g.nextgraf = "00112";  // accepted earlier, before the connection started
-    g.STprg = 1;
+    g.STprg = stprg::kConnecting;
     Form5 f(w);
     EXPECT_TRUE(f.Option8[1]->isChecked());
     EXPECT_FALSE(f.Option8[1]->isEnabled());
     f.Command2->click();
     EXPECT_TRUE(g.nextgraf.empty());
-    EXPECT_EQ(g.emulation, 0);
+    EXPECT_EQ(g.emulation, Emulation::Prestel);
 }
 
 TEST_F(Form5Test, OpensTheKeyEditorAndItsHelp) {

@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <sys/stat.h>
 
+#include "vt100/vt100.h"
+#include "cept/cept.h"
 #include "dialogs/form13.h"
 #include "dialogs/form14.h"
 #include "tests/board_process.h"
@@ -58,7 +60,7 @@ struct FakeBoard {
         };
         f.forcedDisconnect = [this] {
             ++forcedDisconnects;
-            g->STprg = 0;
+            g->STprg = stprg::kIdle;
         };
     }
 };
@@ -68,8 +70,8 @@ protected:
     TTY& Connected(int16_t emulation = 0) {
         TTY& w = Make();
         w.Load(false);
-        w.g.emulation = emulation;
-        w.g.STprg = 2;
+        w.g.emulation = EmulationFromStored(emulation);
+        w.g.STprg = stprg::kOpen;
         board.g = &w.g;
         return w;
     }
@@ -218,7 +220,7 @@ TEST_F(Form14Test, TheTransferEndsEarly) {
         board.onWrite = [&](size_t) {
             QTimer::singleShot(5, [&] {
                 if (how == Stop) f.Command3->click();
-                if (how == Drop) w.g.STprg = 0;
+                if (how == Drop) w.g.STprg = stprg::kIdle;
                 if (how == Close) f.close();
             });
         };
@@ -278,7 +280,7 @@ TEST_F(Form14Test, WhatCannotBeSentIsSaidAndNothingGoesOut) {
     Form14 f(w);
     ResetBoard(w);
     board.Attach(f);
-    w.g.STprg = 0;
+    w.g.STprg = stprg::kIdle;
     dialogsSeen.clear();
     Send(f, File("testo.txt", "ciao\r"));
     EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"QMessageBox"}));
@@ -519,15 +521,15 @@ TEST_F(Form14WireTest, BlocksGoOutOneAnswerAtATime) {
     };
     const std::string path = Dir() + "/cento.txt";
     WriteBytes(path, HundredLines());
-    w.g.sendBuffer = "ab";  // typed, not yet sent
+    w.conn.sendBuffer = "ab";  // typed, not yet sent
     UploadThroughTheWindow(w, answer, path);
     ASSERT_TRUE(RunUntil([&] { return board.Last().size() >= 2 + HundredLinesOnTheWire().size(); }));
     Settle(50);
     EXPECT_EQ(board.Last(), "ab" + HundredLinesOnTheWire());
     EXPECT_EQ(answered, 8u);
     EXPECT_EQ(w.g.sendTextStop, 0);
-    EXPECT_EQ(w.g.STprg, 2);
-    EXPECT_TRUE(w.g.sendBuffer.empty());
+    EXPECT_EQ(w.g.STprg, stprg::kOpen);
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
 }
 
 TEST_F(Form14WireTest, TheLineDroppingMidUploadEndsIt) {
@@ -543,10 +545,10 @@ TEST_F(Form14WireTest, TheLineDroppingMidUploadEndsIt) {
     WriteBytes(path, HundredLines());
     UploadThroughTheWindow(w, answer, path);
     const std::string sent = HundredLinesOnTheWire().substr(0, 14 * 39 + 2);
-    EXPECT_TRUE(RunUntil([&] { return board.Last().size() >= sent.size() && w.g.STprg != 2; }));
+    EXPECT_TRUE(RunUntil([&] { return board.Last().size() >= sent.size() && w.g.STprg != stprg::kOpen; }));
     Settle(50);  // and nothing more comes
     EXPECT_EQ(board.Last(), sent);
-    EXPECT_NE(w.g.STprg, 2);
+    EXPECT_NE(w.g.STprg, stprg::kOpen);
     EXPECT_EQ(w.g.sendTextStop, 0);
 }
 
@@ -574,14 +576,14 @@ TEST_F(Form14DemoBoardTest, PrestelExamplesByteForByte) {
         w.conn.addressHost = "127.0.0.1:" + std::to_string(demo.pagePort);
         w.conn.boardPort = demo.boardPort;
         w.conn.Command2Click();
-        ASSERT_TRUE(RunUntil([&] { return w.g.STprg == 2 && w.g.STcon == 999; }, 5000)) << Trace();
+        ASSERT_TRUE(RunUntil([&] { return w.g.STprg == stprg::kOpen && w.conn.STcon == stcon::kOpen; }, 5000)) << Trace();
         ASSERT_TRUE(RunUntil([&] { return CeptPage().find("Scelta") != std::string::npos; }, 5000));
         const std::string path = Dir() + "/testo.txt";
         WriteBytes(path, c.file);
         UploadThroughTheWindow(w, answer, path);
         EXPECT_TRUE(RunUntil([&] { return CeptPage().find(c.status) != std::string::npos; }, 5000)) << CeptPage();
         EXPECT_EQ(demo.Received(), c.wire);
-        EXPECT_EQ(w.g.STprg, 2);
+        EXPECT_EQ(w.g.STprg, stprg::kOpen);
         tty_.reset();
     }
 }

@@ -57,7 +57,7 @@ struct Twin {
           eager(false, Columns(emulation), cellWidth, cellHeight),
           deferred(true, Columns(emulation), cellWidth, cellHeight) {
         for (Side* s : {&eager, &deferred}) {
-            s->g.emulation = static_cast<int16_t>(emulation);
+            s->g.emulation = EmulationFromStored(emulation);
             s->g.STprg = cursor ? 2 : 0;  // the VT100 cursor shows on an open line
             if (emulation == 0) {
                 s->cept.CeptReset();
@@ -249,7 +249,7 @@ TEST(CellRecords, AreKeptWithoutPixels) {
         const QImage blank = std::as_const(bare.dc).Image().copy();
         const std::string stream = RandomTokens(emulation, 9, 4000) + "\x11";
         for (Side* s : {&drawn, &bare}) {
-            s->g.STprg = 2;
+            s->g.STprg = stprg::kOpen;
             std::string text = stream;
             int16_t mode = 0;
             if (emulation == 0) {

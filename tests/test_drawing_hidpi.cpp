@@ -111,7 +111,7 @@ TEST_F(DenseWindow, ImageAndPaintAtDevicePixels) {
     a.setDevicePixelRatio(1);
     b.setDevicePixelRatio(1);
     // Left of the CEPT key column, whose controls lie over the image.
-    const int right = w.g.emulation == 0 ? static_cast<int>(w.layoutState.keyColumnLeft) * 2 : a.width();
+    const int right = w.g.emulation == Emulation::Prestel ? static_cast<int>(w.layoutState.keyColumnLeft) * 2 : a.width();
     ASSERT_GT(right, 0);
     int differ = 0;
     for (int y = 0; y < a.height(); ++y)

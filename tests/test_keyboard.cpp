@@ -9,6 +9,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "vt100/vt100.h"
+#include "cept/cept.h"
 #include "app/keymap.h"
 #include "dialogs/controls.h"
 #include "dialogs/form13.h"
@@ -56,11 +58,11 @@ protected:
         if (extra & Qt::ShiftModifier) Key(QEvent::KeyRelease, Qt::Key_Shift, Qt::AltModifier | Qt::ShiftModifier);
         Key(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     }
-    QString Status() const { return tty_->Label1->text(); }
+    QString Status() const { return tty_->statusLine.Label1->text(); }
     std::vector<QRgb> BarColours() const {
         std::vector<QRgb> v;
-        for (QLabel* l : {tty_->command1, tty_->Command2, tty_->Command3, tty_->Command4, tty_->command5,
-                          tty_->command6})
+        for (QLabel* l : {tty_->topBar.command1, tty_->topBar.Command2, tty_->topBar.Command3, tty_->topBar.Command4, tty_->topBar.command5,
+                          tty_->topBar.command6})
             v.push_back(LabelBackground(l));
         return v;
     }
@@ -108,8 +110,8 @@ TEST_F(KeyboardTest, TypedKeysAndCursorKeysGoToTheBufferedSend) {
     };
     for (const Case& c : cases) {
         buffered.clear();
-        w.g.STprg = 2;
-        w.g.emulation = c.emulation;
+        w.g.STprg = stprg::kOpen;
+        w.g.emulation = EmulationFromStored(c.emulation);
         Tap(c.key, c.mods, c.text);
         EXPECT_EQ(buffered, c.sent) << std::hex << c.key;
         // Nothing at all while not connected, in any other state.
@@ -135,7 +137,7 @@ TEST_F(KeyboardTest, FunctionKeysDisabledOrIdleDoNothing) {
     EXPECT_TRUE(buffered.empty());
     // Alt does not change a function key, and the Alt stays armed for the next key.
     w.g.functionKeysEnabled = 1;
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     Key(QEvent::KeyPress, Qt::Key_Alt);
     Tap(Qt::Key_F3, Qt::AltModifier);
     EXPECT_EQ(buffered, (std::vector<std::string>{"abc"}));
@@ -188,10 +190,10 @@ TEST_F(KeyboardTest, HotKeyTable) {
     for (const Case& c : cases) {
         commands.clear();
         beeps = 0;
-        w.statusSaved.clear();
-        w.Label1->clear();
+        w.statusLine.saved.clear();
+        w.statusLine.Label1->clear();
         w.g.STprg = c.stprg;
-        w.Command2->setText(AccessKeyRichText(QString::fromLatin1(c.caption)));
+        w.topBar.Command2->setText(AccessKeyRichText(QString::fromLatin1(c.caption)));
         AltKey(c.key, c.extra);
         const std::string what = QKeySequence(c.key).toString().toStdString() + " in state " + std::to_string(c.stprg);
         EXPECT_EQ(commands, c.commands) << what;
@@ -267,7 +269,7 @@ TEST_F(KeyboardTest, AltArmsTheBarUntilReleasedAnotherKeyOrADialog) {
     EXPECT_EQ(BarColours(), normal);
     // And a key that arrives without Alt is typed, not taken as a command.
     Key(QEvent::KeyPress, Qt::Key_Alt);
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     Tap(Qt::Key_E, {}, "e");
     EXPECT_TRUE(commands.empty());
     EXPECT_EQ(buffered, (std::vector<std::string>{"e"}));
@@ -287,8 +289,8 @@ TEST_F(KeyboardTest, AltCThenDStillHeldOnlyConnects) {
     // The connect makes D's condition true at once; D must still be no hot key.
     w.keys.command = [&](Command c) {
         commands.push_back(c);
-        w.g.STprg = 2;
-        w.Command2->setText(AccessKeyRichText(QStringLiteral("&Disc")));
+        w.g.STprg = stprg::kOpen;
+        w.topBar.Command2->setText(AccessKeyRichText(QStringLiteral("&Disc")));
     };
     Key(QEvent::KeyPress, Qt::Key_Alt);
     Tap(Qt::Key_C, Qt::AltModifier);
@@ -322,12 +324,12 @@ TEST_F(KeyboardTest, AltF4ClosesThroughTheUnloadPath) {
     TTY& w = Start();
     w.g.functionKeysEnabled = 1;
     w.g.functionKeyTexts[3] = "F4 text";
-    w.g.STprg = 5;  // a lookup: the close asks first
+    w.g.STprg = stprg::kLookup;  // a lookup: the close asks first
     answer = [](QDialog& d) { d.reject(); };
     AltKey(Qt::Key_F4);
     EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form9"}));
     EXPECT_EQ(exitCode, -1);
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     AltKey(Qt::Key_F4);
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(buffered.empty());  // the key closes, it does not send its text
@@ -336,21 +338,21 @@ TEST_F(KeyboardTest, AltF4ClosesThroughTheUnloadPath) {
 
 TEST_F(KeyboardTest, EmulationKeys) {
     TTY& w = Start();
-    ASSERT_EQ(w.g.emulation, 0);
+    ASSERT_EQ(w.g.emulation, Emulation::Prestel);
     AltKey(Qt::Key_1);
     EXPECT_EQ(Status(), QString::fromLatin1("gi\xe1 in Prestel"));
     AltKey(Qt::Key_2);
     ASSERT_EQ(w.g.nextgraf.size() >= 3, true);
     EXPECT_EQ(w.g.nextgraf[2], '1');
     Pump(20);  // the repaint applies it
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_TRUE(w.g.nextgraf.empty());
     AltKey(Qt::Key_2);
     EXPECT_EQ(Status(), QString::fromLatin1("gi\xe1 in VT100"));
 
     // With a change pending, both keys do nothing.
-    w.Label1->clear();
-    w.statusSaved.clear();
+    w.statusLine.Label1->clear();
+    w.statusLine.saved.clear();
     w.g.nextgraf = "00040";
     AltKey(Qt::Key_2);
     AltKey(Qt::Key_1);
@@ -370,15 +372,15 @@ TEST_F(KeyboardTest, SizeKeysToggleBetweenTheBoundsWhenIdleOrConnected) {
     EXPECT_EQ(w.g.fontSize, w.g.minFontSize);
     Pump(20);
     EXPECT_EQ(SingleText(w.WindowFontSize()), SingleText(w.g.minFontSize));
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     AltKey(Qt::Key_Minus, Qt::KeypadModifier);
     EXPECT_EQ(Status(), QString::fromLatin1("Gi\xe1 al minimo"));
 
     // While a connection is being made neither key does anything.
     for (int16_t st : {1, 3, 4, 5}) {
         w.g.STprg = st;
-        w.Label1->clear();
-        w.statusSaved.clear();
+        w.statusLine.Label1->clear();
+        w.statusLine.saved.clear();
         AltKey(Qt::Key_Plus, Qt::KeypadModifier);
         AltKey(Qt::Key_Minus, Qt::KeypadModifier);
         Pump(5);
@@ -386,7 +388,7 @@ TEST_F(KeyboardTest, SizeKeysToggleBetweenTheBoundsWhenIdleOrConnected) {
         EXPECT_TRUE(Status().isEmpty()) << st;
     }
     EXPECT_EQ(beeps, 0);
-    w.g.STprg = 0;
+    w.g.STprg = stprg::kIdle;
     AltKey(Qt::Key_Plus, Qt::KeypadModifier);
     Pump(20);
     EXPECT_EQ(SingleText(w.WindowFontSize()), SingleText(w.g.maxFontSize));
@@ -394,7 +396,7 @@ TEST_F(KeyboardTest, SizeKeysToggleBetweenTheBoundsWhenIdleOrConnected) {
 
 TEST_F(KeyboardTest, AltShiftMStoresThePageAltMOpensTheMemo) {
     TTY& w = Start();
-    w.g.emulation = 1;
+    w.g.emulation = Emulation::Vt100;
     w.vt.VtReset();  // a blank VT100 screen
     AltKey(Qt::Key_M, Qt::ShiftModifier);
     EXPECT_EQ(Status(), QString::fromLatin1(kMemoStoredStatus));
@@ -409,7 +411,7 @@ TEST_F(KeyboardTest, AltShiftMStoresThePageAltMOpensTheMemo) {
 
     // The CEPT page: lines of at most 40 characters.
     QFile::remove(QString::fromStdString(Dir() + "/zuduze.mem"));
-    w.g.emulation = 0;
+    w.g.emulation = Emulation::Prestel;
     AltKey(Qt::Key_M, Qt::ShiftModifier);
     const QStringList lines = QString::fromLatin1(MemoFile()).split(QLatin1Char('\r'));
     ASSERT_EQ(lines.size(), 1 + 1 + 25 + 1 + 1);
@@ -434,7 +436,7 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
     const std::string codes[8] = {"\x1b&4\r", "\x1b$4\r", "\x1b\"4\r", "\x1b(4\r", "\x1b/4\r", "", "*00\r", "\r"};
     for (int i : {0, 1, 2, 3, 4, 6, 7}) {
         atOnce.clear();
-        w.g.STprg = 2;
+        w.g.STprg = stprg::kOpen;
         w.Timer5.SetEnabled(false);
         int16_t mode = 0;
         std::string text = "\x1e" "ab";  // home, two letters: the cursor at column 3
@@ -442,13 +444,13 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
         bool enabledDuring = true;
         w.keys.sendAtOnce = [&](const std::string& s) {
             atOnce.push_back(s);
-            enabledDuring = w.Label2[static_cast<size_t>(i)]->isEnabled();
+            enabledDuring = w.softKeys.Label2[static_cast<size_t>(i)]->isEnabled();
             return true;
         };
-        QTest::mouseClick(w.Label2[static_cast<size_t>(i)], Qt::LeftButton);
+        QTest::mouseClick(w.softKeys.Label2[static_cast<size_t>(i)], Qt::LeftButton);
         EXPECT_EQ(atOnce, (std::vector<std::string>{codes[i]})) << i;
         EXPECT_FALSE(enabledDuring) << i;
-        EXPECT_TRUE(w.Label2[static_cast<size_t>(i)]->isEnabled()) << i;
+        EXPECT_TRUE(w.softKeys.Label2[static_cast<size_t>(i)]->isEnabled()) << i;
         EXPECT_TRUE(w.Timer5.Enabled()) << i;
         EXPECT_EQ(w.cept.State().col, 1) << i;  // the echo was one CR
         EXPECT_EQ(w.cept.State().row, 1) << i;
@@ -467,7 +469,7 @@ TEST_F(KeyboardTest, SoftKeysSendTheirCodesBehindTheBufferAndEchoACr) {
 
 TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
     TTY& w = Start();
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     int16_t mode = 0;
     std::string text = "\x1e" "ab";
     w.cept.CeptWrite(mode, text);
@@ -475,7 +477,7 @@ TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
     bool enabledAtDisconnect = false;
     w.keys.forcedDisconnect = [&] {
         ++forced;
-        enabledAtDisconnect = w.Label2[7]->isEnabled();
+        enabledAtDisconnect = w.softKeys.Label2[7]->isEnabled();
     };
     w.keys.SoftKeyClick(7);
     EXPECT_EQ(forced, 1);
@@ -486,26 +488,26 @@ TEST_F(KeyboardTest, SoftKeyWhoseSendFailsDisconnectsWithoutEcho) {
 
 TEST_F(KeyboardTest, CorrectionTakesBackTheLastBufferedCharacter) {
     TTY& w = Start();
-    w.g.STprg = 2;
+    w.g.STprg = stprg::kOpen;
     int16_t mode = 0;
     std::string home = "\x1e";
     w.cept.CeptWrite(mode, home);
     // Empty buffer: nothing changes, nothing is echoed.
-    w.g.sendBuffer.clear();
+    w.conn.sendBuffer.clear();
     w.keys.SoftKeyClick(5);
     EXPECT_EQ(w.cept.State().col, 1);
-    EXPECT_TRUE(w.g.sendBuffer.empty());
-    EXPECT_TRUE(w.Label2[5]->isEnabled());
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
+    EXPECT_TRUE(w.softKeys.Label2[5]->isEnabled());
     // Two typed characters, echoed and buffered: the second goes from both.
     std::string typed = "ab";
     w.cept.CeptWrite(mode, typed);
-    w.g.sendBuffer = "ab";
+    w.conn.sendBuffer = "ab";
     w.keys.SoftKeyClick(5);
-    EXPECT_EQ(w.g.sendBuffer, "a");
+    EXPECT_EQ(w.conn.sendBuffer, "a");
     EXPECT_EQ(w.cept.Cell(1, 1).code, 'a');
     EXPECT_EQ(w.cept.Cell(1, 2).code, ' ');
     EXPECT_EQ(w.cept.State().col, 2);
-    EXPECT_TRUE(w.Label2[5]->isEnabled());
+    EXPECT_TRUE(w.softKeys.Label2[5]->isEnabled());
     EXPECT_TRUE(atOnce.empty());
     EXPECT_TRUE(buffered.empty());
     EXPECT_FALSE(w.Timer5.Enabled());

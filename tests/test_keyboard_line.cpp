@@ -5,6 +5,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "cept/cept.h"
 #include "tests/test_connection_fixture.h"
 
 namespace zuduze {
@@ -49,16 +50,16 @@ TEST_F(KeyboardLine, LineIsEchoedAsTypedAndSentOnEnter) {
     Type("\r");
     EXPECT_TRUE(BoardGot("ab\b\r")) << board.Last();
     EXPECT_TRUE(w.Timer5.Enabled());
-    EXPECT_TRUE(w.g.sendBuffer.empty());
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
 }
 
 TEST_F(KeyboardLine, SoftKeyGoesOutBehindTheTypedTextAndCorrectionTakesBack) {
     TTY& w = Open();
     Type("ab");
-    QTest::mouseClick(w.Label2[5], Qt::LeftButton);  // "Correz."
+    QTest::mouseClick(w.softKeys.Label2[5], Qt::LeftButton);  // "Correz."
     EXPECT_EQ(w.cept.Cell(1, 2).code, ' ');
     EXPECT_EQ(w.cept.State().col, 2);
-    QTest::mouseClick(w.Label2[0], Qt::LeftButton);  // "INDICE"
+    QTest::mouseClick(w.softKeys.Label2[0], Qt::LeftButton);  // "INDICE"
     EXPECT_TRUE(BoardGot("a\x1b&4\r")) << board.Last();
     EXPECT_EQ(w.cept.State().col, 1);
     EXPECT_TRUE(w.Timer5.Enabled());
@@ -69,13 +70,13 @@ TEST_F(KeyboardLine, FunctionKeyTextAndNothingWhileTheLineIsNotOpen) {
     w.g.functionKeysEnabled = 1;
     w.g.functionKeyTexts[0] = "ciao\r" + std::string(95, ' ');
     // While the line is still being set up nothing is echoed or buffered.
-    w.g.STprg = 4;
+    w.g.STprg = stprg::kFirstScreen;
     Type("xyz\r");
     Press(Qt::Key_F1);
     Press(Qt::Key_Right);
     EXPECT_EQ(w.cept.State().col, 1);
-    EXPECT_TRUE(w.g.sendBuffer.empty());
-    w.g.STprg = 2;
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
+    w.g.STprg = stprg::kOpen;
     Press(Qt::Key_F1);
     EXPECT_TRUE(BoardGot("ciao\r")) << board.Last();
 }
@@ -98,7 +99,7 @@ TEST_F(KeyboardLine, EmulationKeyAsksTheBoardOnceUntilItAnswers) {
     Settle(50);
     EXPECT_EQ(board.Last(), "*#\rAS8\r");
     EXPECT_EQ(w.g.nextgraf, pending);
-    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(w.g.emulation, Emulation::Prestel);
 }
 
 }  // namespace

@@ -37,27 +37,27 @@ protected:
 
 TEST_F(NotifyTest, TwoMessagesReturnToTheLineFromBeforeTheFirst) {
     TTY& w = Start();
-    SetLabelBackground(w.Label1, 0x00FF00);
-    w.Label1->setText(QStringLiteral("prima"));
+    SetLabelBackground(w.statusLine.Label1, 0x00FF00);
+    w.statusLine.Label1->setText(QStringLiteral("prima"));
     w.notify.ShowStatus("uno");
     w.notify.ShowStatus("Gi\xe1 al minimo");
-    EXPECT_EQ(w.Label1->text(), QString::fromLatin1("Gi\xe1 al minimo"));
-    EXPECT_EQ(w.Label1->text().at(2).unicode(), 0xE1);
-    EXPECT_EQ(LabelBackground(w.Label1), kYellow);
+    EXPECT_EQ(w.statusLine.Label1->text(), QString::fromLatin1("Gi\xe1 al minimo"));
+    EXPECT_EQ(w.statusLine.Label1->text().at(2).unicode(), 0xE1);
+    EXPECT_EQ(LabelBackground(w.statusLine.Label1), kYellow);
     EXPECT_TRUE(w.Timer8.Enabled());
-    EXPECT_EQ(w.statusSaved, "&H00FF00|prima");
+    EXPECT_EQ(w.statusLine.saved, "&H00FF00|prima");
     w.Timer8.Tick();
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("prima"));
-    EXPECT_EQ(LabelBackground(w.Label1), 0x00FF00u);
-    EXPECT_TRUE(w.statusSaved.empty());
+    EXPECT_EQ(w.statusLine.Label1->text(), QStringLiteral("prima"));
+    EXPECT_EQ(LabelBackground(w.statusLine.Label1), 0x00FF00u);
+    EXPECT_TRUE(w.statusLine.saved.empty());
     EXPECT_FALSE(w.Timer8.Enabled());
     // The text colour set beside the background survives.
-    EXPECT_TRUE(w.Label1->styleSheet().contains(QStringLiteral("color: rgb(0,0,0)")));
+    EXPECT_TRUE(w.statusLine.Label1->styleSheet().contains(QStringLiteral("color: rgb(0,0,0)")));
 
     // A tick with nothing saved leaves the line alone.
     w.Timer8.Tick();
-    EXPECT_EQ(w.Label1->text(), QStringLiteral("prima"));
-    EXPECT_EQ(LabelBackground(w.Label1), 0x00FF00u);
+    EXPECT_EQ(w.statusLine.Label1->text(), QStringLiteral("prima"));
+    EXPECT_EQ(LabelBackground(w.statusLine.Label1), 0x00FF00u);
 }
 
 TEST_F(NotifyTest, SavedStateFormsThatTheTickReads) {
@@ -74,11 +74,11 @@ TEST_F(NotifyTest, SavedStateFormsThatTheTickReads) {
         {"&H1FFFFFF|y", kLightGrey, "y"},
     };
     for (const Case& c : cases) {
-        w.statusSaved = c.saved;
+        w.statusLine.saved = c.saved;
         w.Timer8.SetEnabled(true);
         w.Timer8.Tick();
-        EXPECT_EQ(LabelBackground(w.Label1), c.colour) << c.saved;
-        EXPECT_EQ(w.Label1->text(), c.text) << c.saved;
+        EXPECT_EQ(LabelBackground(w.statusLine.Label1), c.colour) << c.saved;
+        EXPECT_EQ(w.statusLine.Label1->text(), c.text) << c.saved;
         EXPECT_FALSE(w.Timer8.Enabled());
     }
     EXPECT_EQ(SavedColourText(0x123456), "&H123456");
@@ -151,12 +151,12 @@ TEST_F(NotifyTest, RestoreAndFrontModesAndThePrivateMessageScan) {
     };
     for (const StepCase& c : cases) {
         raised = 0;
-        w.g.scanBuffer.clear();
+        w.conn.scanBuffer.clear();
         w.Timer4.SetEnabled(false);
         w.g.iconPhase = 2;
         w.g.restoreMode = c.restoreMode;
         w.g.frontMode = c.frontMode;
-        w.g.emulation = c.emulation;
+        w.g.emulation = EmulationFromStored(c.emulation);
         if (c.minimised)
             w.showMinimized();
         else
@@ -176,13 +176,13 @@ TEST_F(NotifyTest, ScanBufferStaysSmallWithoutMarkers) {
     TTY& w = Start();
     w.g.frontMode = 2;
     for (int16_t emu : {0, 1}) {
-        w.g.emulation = emu;
-        w.g.scanBuffer.clear();
+        w.g.emulation = EmulationFromStored(emu);
+        w.conn.scanBuffer.clear();
         for (int i = 0; i < 100; ++i) w.notify.NotificationStep(std::string(1000, 'x'));
-        EXPECT_EQ(w.g.scanBuffer.size(), emu == 0 ? 1u : 6u);
+        EXPECT_EQ(w.conn.scanBuffer.size(), emu == 0 ? 1u : 6u);
         // Markers without tags leave nothing behind either.
         w.notify.NotificationStep(std::string(50, '\x1e') + "\x0b" + "\x1b[24;1H\x1b[24;1H" + "\x1e\x0b");
-        EXPECT_LE(w.g.scanBuffer.size(), 6u);
+        EXPECT_LE(w.conn.scanBuffer.size(), 6u);
     }
     EXPECT_EQ(raised, 0);
 }
@@ -253,7 +253,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
     EXPECT_EQ(w.g.iconPhase, 1);
     // restoreMode 2: only a private message does.
     w.g.restoreMode = 2;
-    w.g.emulation = 0;
+    w.g.emulation = Emulation::Prestel;
     ASSERT_TRUE(minimise());
     w.notify.NotificationStep("\x1e\x0b" "Buongiorno");
     QTest::qWait(300);
@@ -275,7 +275,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
         other.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
         w.g.frontMode = front;
-        w.g.emulation = 1;
+        w.g.emulation = Emulation::Vt100;
         w.notify.NotificationStep(front == 1 ? "x" : "\x1b[24;1HIRC: ciao");
         EXPECT_TRUE(QTest::qWaitForWindowActive(&w)) << "frontMode " << front;
     }

@@ -12,6 +12,7 @@
 
 #include <csignal>
 
+#include "cept/cept.h"
 #include "app/keymap.h"
 #include "app/render.h"
 #include "store/capture.h"
@@ -51,7 +52,7 @@ protected:
         tty_->keys.KeyDown(key, shift);
         Pump(20);
     }
-    std::string Status() const { return tty_->Label1->text().toStdString(); }
+    std::string Status() const { return tty_->statusLine.Label1->text().toStdString(); }
     std::string Page() {
         int16_t mode = 8;
         std::string page = "memo";
@@ -193,10 +194,10 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
         EXPECT_EQ(Status(), s.status);
     }
     EXPECT_EQ(sent, 0);
-    EXPECT_TRUE(w.g.sendBuffer.empty());
+    EXPECT_TRUE(w.conn.sendBuffer.empty());
     Alt('C');
     EXPECT_FALSE(w.Timer6.Enabled()) << "no board is called";
-    EXPECT_EQ(w.g.STprg, 0);
+    EXPECT_EQ(w.g.STprg, stprg::kIdle);
     // A repaint shows the frame, not the welcome page.
     w.Repaint();
     EXPECT_EQ(Page().rfind("FRAME ONE", 0), 0u);
@@ -204,9 +205,9 @@ TEST_F(PageToolsTest, ReplayStepsThroughThreeFramesAndSendsNothing) {
 
 TEST_F(PageToolsTest, ReplayOfAVt100CaptureSwitchesTheWindow) {
     const std::string capture =
-        CaptureHeader({2026, 1, 2, 3, 4, 5}, 1) + "\x1b[2J\x1b[HFIRST\x1b[2J\x1b[HSECOND";
+        CaptureHeader({2026, 1, 2, 3, 4, 5}, Emulation::Vt100) + "\x1b[2J\x1b[HFIRST\x1b[2J\x1b[HSECOND";
     TTY& w = StartReplay(capture);
-    EXPECT_EQ(w.g.emulation, 1);
+    EXPECT_EQ(w.g.emulation, Emulation::Vt100);
     EXPECT_EQ(Page().rfind("FIRST", 0), 0u);
     EXPECT_EQ(w.PagePicture().width(), 80 * w.g.cellWidth);
     w.keys.KeyDown(vk::PageDown, 0);

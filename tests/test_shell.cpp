@@ -108,7 +108,7 @@ TEST_F(ShellTest, StartUpOrderFontThenConfigurationThenWindow) {
     // The corrected values are in use: grey background, bright text, CEPT.
     EXPECT_EQ(w.g.backgroundIndex, 7);
     EXPECT_EQ(w.g.intensityOffset, 8);
-    EXPECT_EQ(w.g.emulation, 0);
+    EXPECT_EQ(w.g.emulation, Emulation::Prestel);
     EXPECT_EQ(QFileInfo(cfg).size(), 9);  // rewritten only at exit
 }
 
@@ -156,12 +156,12 @@ TEST_F(ShellTest, ExitThroughForm2AndTheCloseDuringALookup) {
     w.AskExit();
     EXPECT_EQ(exitCode, 0);
     EXPECT_FALSE(w.Timer2.Enabled());
-    EXPECT_EQ(w.g.localDisconnect, 1);
+    EXPECT_EQ(w.conn.localDisconnect, 1);
 
     // A system close during a lookup asks first; "&Annulla" keeps the window.
     exitCode = -1;
     dialogsSeen.clear();
-    w.g.STprg = 5;
+    w.g.STprg = stprg::kLookup;
     answer = [](QDialog& d) { static_cast<Form9&>(d).Command1->click(); };
     w.close();
     EXPECT_EQ(dialogsSeen, (std::vector<std::string>{"zuduze::Form9"}));
@@ -171,7 +171,7 @@ TEST_F(ShellTest, ExitThroughForm2AndTheCloseDuringALookup) {
     EXPECT_EQ(exitCode, 0);
     // Not during a lookup: no question.
     dialogsSeen.clear();
-    w.g.STprg = 0;
+    w.g.STprg = stprg::kIdle;
     w.show();
     w.close();
     EXPECT_TRUE(dialogsSeen.empty());

@@ -66,7 +66,7 @@ TEST_F(ConfigFile, ReadTable) {
         EXPECT_EQ(g.restoreMode, c.restore);
         EXPECT_EQ(g.backgroundIndex, c.background);
         EXPECT_EQ(g.intensityOffset, c.intensity);
-        EXPECT_EQ(g.emulation, c.emulation);
+        EXPECT_EQ(StoredValue(g.emulation), c.emulation);
         EXPECT_FLOAT_EQ(g.fontSize, c.size);
         EXPECT_EQ(messages, c.messages);
         EXPECT_EQ(Exists(cfg), c.keptFile);
@@ -90,7 +90,7 @@ TEST_F(ConfigFile, MessageComesOnceAfterAllCorrections) {
     ASSERT_EQ(messages, 1);
     EXPECT_EQ(seen.frontMode, 0);
     EXPECT_EQ(seen.soundOn, 1);
-    EXPECT_EQ(seen.emulation, 0);
+    EXPECT_EQ(seen.emulation, Emulation::Prestel);
     EXPECT_EQ(seen.intensityOffset, 8);
 }
 
@@ -125,7 +125,7 @@ TEST_F(ConfigFile, DamagedContentIsReadSafely) {
         EXPECT_LE(g.restoreMode, 2);
         EXPECT_TRUE(g.backgroundIndex == 0 || g.backgroundIndex == 7);
         EXPECT_TRUE(g.intensityOffset == 0 || g.intensityOffset == 8);
-        EXPECT_LE(g.emulation, 1);
+        EXPECT_LE(StoredValue(g.emulation), 1);
         EXPECT_TRUE(std::isfinite(g.fontSize));
         EXPECT_LE(messages, 1);
         EXPECT_LE(t.optionsAtLoad.size() + t.screenAtLoad.size(), kConfigLineLimit);
@@ -136,7 +136,7 @@ TEST_F(ConfigFile, DamagedContentIsReadSafely) {
     g = Globals{};
     t = ConfigTexts{};
     Load();
-    EXPECT_EQ(g.emulation, 1);
+    EXPECT_EQ(g.emulation, Emulation::Vt100);
     EXPECT_FLOAT_EQ(g.fontSize, 2);
 }
 

@@ -22,7 +22,7 @@ TEST(MemoHeaderText, TwoDigitFieldsFourDigitYear) {
 }
 
 TEST_F(MemoCapture, BlankVt100Screen) {
-    const MemoResult r = CaptureMemo(mem, std::string(24 * 80, ' '), 1, clock);
+    const MemoResult r = CaptureMemo(mem, std::string(24 * 80, ' '), Emulation::Vt100, clock);
     EXPECT_TRUE(r.ok);
     EXPECT_EQ(r.message, "Pagina memorizzata");
     EXPECT_EQ(Read(mem), "\r" + kHeader + "\r" + std::string(25, '\r') + "\r\n");
@@ -36,22 +36,22 @@ TEST_F(MemoCapture, CeptLinesOfFortyWithoutTrailingBlanks) {
     page[23 * 40 + 39] = '\t';
     std::string lines = "HELLO\r" + std::string(40, 'x') + "\r" + std::string(21, '\r') + "  a b" +
                         std::string(34, ' ') + "\t\r" + "\r";
-    EXPECT_EQ(MemoRecord(page, 0, kWhen), "\r" + kHeader + "\r" + lines + "\r\n");
+    EXPECT_EQ(MemoRecord(page, Emulation::Prestel, kWhen), "\r" + kHeader + "\r" + lines + "\r\n");
 }
 
 TEST_F(MemoCapture, PageOfOtherLengthLosesNothing) {
     // 85 characters in VT100: one full line, the five left over, no empty line.
     const std::string page = std::string(80, 'v') + "12345";
-    EXPECT_EQ(MemoRecord(page, 1, kWhen), "\r" + kHeader + "\r" + std::string(80, 'v') + "\r12345\r\r\n");
-    EXPECT_EQ(MemoRecord("", 0, kWhen), "\r" + kHeader + "\r\r\r\n");
+    EXPECT_EQ(MemoRecord(page, Emulation::Vt100, kWhen), "\r" + kHeader + "\r" + std::string(80, 'v') + "\r12345\r\r\n");
+    EXPECT_EQ(MemoRecord("", Emulation::Prestel, kWhen), "\r" + kHeader + "\r\r\r\n");
 }
 
 TEST_F(MemoCapture, CapturesAppendToWhatIsThere) {
     Write(mem, "old text\r\n");
     const std::string page(24 * 40, 'c');
-    EXPECT_TRUE(CaptureMemo(mem, page, 0, clock).ok);
-    EXPECT_TRUE(CaptureMemo(mem, page, 0, clock).ok);
-    const std::string record = MemoRecord(page, 0, kWhen);
+    EXPECT_TRUE(CaptureMemo(mem, page, Emulation::Prestel, clock).ok);
+    EXPECT_TRUE(CaptureMemo(mem, page, Emulation::Prestel, clock).ok);
+    const std::string record = MemoRecord(page, Emulation::Prestel, kWhen);
     EXPECT_EQ(record.front(), '\r');
     EXPECT_EQ(Read(mem), "old text\r\n" + record + record);
 }
@@ -60,7 +60,7 @@ TEST_F(MemoCapture, UnwritableFileGivesAnotherStatus) {
     for (const std::string& target : {UnwritablePath("zuduze.mem"), Path("dir.mem")}) {
         SCOPED_TRACE(target);
         std::filesystem::create_directory(Path("dir.mem"));
-        const MemoResult r = CaptureMemo(target, std::string(960, ' '), 0, clock);
+        const MemoResult r = CaptureMemo(target, std::string(960, ' '), Emulation::Prestel, clock);
         EXPECT_FALSE(r.ok);
         EXPECT_FALSE(r.message.empty());
         EXPECT_NE(r.message, "Pagina memorizzata");

@@ -139,7 +139,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
     const std::string keyContent(300, 'k');
     const std::string cfgContent = "00107012";
     const std::string memContent = "old text\r\n";
-    const std::string capContent = CaptureHeader({2024, 3, 6, 8, 0, 0}, 0) + "old page";
+    const std::string capContent = CaptureHeader({2024, 3, 6, 8, 0, 0}, Emulation::Prestel) + "old page";
     const MemoTime when{2024, 3, 7, 9, 5, 3};
     const std::string page(24 * 40, 'p');
     const std::string received = "\x0c" "board page";
@@ -181,7 +181,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
                     return;
                 }
                 if (c.step == Step::Capture) {
-                    const MemoResult m = CaptureMemo(c.path, page, 0, [&] { return when; });
+                    const MemoResult m = CaptureMemo(c.path, page, Emulation::Prestel, [&] { return when; });
                     r = {m.ok, m.detail};
                     EXPECT_EQ(m.message, m.ok ? kMemoStoredStatus : kMemoFailedStatus);
                 } else if (c.step == Step::Record) {
@@ -190,7 +190,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
                     rec.clock = [&] { return when; };
                     rec.onFailure = [&](const std::string& m) { r = {false, m}; };
                     rec.SetOn(true);
-                    rec.Received(received, 0);
+                    rec.Received(received, Emulation::Prestel);
                     rec.Flush();
                     EXPECT_EQ(rec.On(), r.ok) << "a failed write ends the recording";
                 } else if (&c.path == &key) {
@@ -225,7 +225,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
         }
 
         Snapshot expected = before;
-        if (c.ok) expected.bytes += c.step == Step::Record ? CaptureHeader(when, 0) + received : MemoRecord(page, 0, when);
+        if (c.ok) expected.bytes += c.step == Step::Record ? CaptureHeader(when, Emulation::Prestel) + received : MemoRecord(page, Emulation::Prestel, when);
         EXPECT_EQ(Take(c.path), expected);
     }
 }
@@ -279,7 +279,7 @@ std::vector<Writer> Writers() {
          }},
         {"memo capture", "zuduze.mem",
          [clock](const std::string& p) {
-             const MemoResult m = CaptureMemo(p, page, 0, clock);
+             const MemoResult m = CaptureMemo(p, page, Emulation::Prestel, clock);
              return StoreResult{m.ok, m.detail};
          }},
         {"memo window's rewrite", "zuduze.mem",
@@ -292,7 +292,7 @@ std::vector<Writer> Writers() {
              rec.clock = clock;
              rec.onFailure = [&](const std::string& m) { r = {false, m}; };
              rec.SetOn(true);
-             rec.Received(std::string(300, 'b'), 0);
+             rec.Received(std::string(300, 'b'), Emulation::Prestel);
              rec.SetOn(false);
              return r;
          }},

@@ -14,7 +14,7 @@ namespace {
 class VtDecode : public ::testing::Test {
 protected:
     void SetUp() override {
-        host.g.emulation = 1;
+        host.g.emulation = Emulation::Vt100;
         vt.VtReset();
         host.rec.Clear();
     }

@@ -17,8 +17,8 @@ namespace {
 // A decoder over its own 80-column host, connected so the cursor is drawn too.
 struct Screen {
     Screen() {
-        host.g.emulation = 1;
-        host.g.STprg = 2;
+        host.g.emulation = Emulation::Vt100;
+        host.g.STprg = stprg::kOpen;
         host.g.soundOn = 1;
         vt.VtReset();
     }

@@ -37,7 +37,7 @@ class VtScreen : public ::testing::Test {
 protected:
     void SetUp() override { Reset(0, 7); }
     void Reset(int background, int foreground) {
-        host.g.emulation = 1;
+        host.g.emulation = Emulation::Vt100;
         host.g.backgroundIndex = static_cast<int16_t>(background);
         host.g.foregroundIndex = static_cast<int16_t>(foreground);
         vt.VtReset();
@@ -186,7 +186,7 @@ TEST_F(VtScreen, ErasesUseTheCurrentColoursButClearScreenIsPlain) {
 }
 
 TEST_F(VtScreen, CursorIsAnInvertedCellOnlyWhileConnected) {
-    host.g.STprg = 2;
+    host.g.STprg = stprg::kOpen;
     Write("\x1b[2Jab");
     EXPECT_EQ(Drawing(host.rec).back(), "PatBlt 16,20");
     EXPECT_EQ(host.rec.calls.back().colour, DSTINVERT);
@@ -219,7 +219,7 @@ TEST_F(VtScreen, CursorIsAnInvertedCellOnlyWhileConnected) {
 TEST_F(VtScreen, MinimisedDrawsNothingButTheBuffersChange) {
     test::FakeHost twin(80);
     Vt100 reference(twin);
-    for (auto* h : {&host, &twin}) h->g.STprg = 2;
+    for (auto* h : {&host, &twin}) h->g.STprg = stprg::kOpen;
     const std::string stream =
         "\x1b[2Jhello\x1b[7m inverse\x1b[0m\r\n\x1b[24;1Hbottom\n\nscrolled\x1b[1K\x1b[5;5H\x1b[J\x1b[1mend";
 
@@ -244,7 +244,7 @@ TEST_F(VtScreen, MinimisedDrawsNothingButTheBuffersChange) {
 }
 
 TEST_F(VtScreen, Mode1FillsTheBuffersWithoutDrawing) {
-    host.g.STprg = 2;
+    host.g.STprg = stprg::kOpen;
     Write("\x1b[2J\x1b[24;1Hquiet\n\n\x1b[K", 1);
     EXPECT_TRUE(host.rec.calls.empty());
     EXPECT_EQ(vt.TextRow(21).substr(0, 6), "quiet ");
@@ -303,7 +303,7 @@ TEST_F(VtScreen, RepaintKeepsTheAttributesInForce) {
 }
 
 TEST_F(VtScreen, RepaintKeepsTheCursor) {
-    host.g.STprg = 2;
+    host.g.STprg = stprg::kOpen;
     Write("\x1b[2J\x1b[3;5Hab");
     host.rec.Clear();
     vt.VtRepaint();
@@ -359,7 +359,7 @@ struct HeldAndStepwise {
     explicit HeldAndStepwise(int background, int16_t connection) {
         stepwise.SetStepwiseDrawing(true);
         for (auto* h : {&a, &b}) {
-            h->g.emulation = 1;
+            h->g.emulation = Emulation::Vt100;
             h->g.STprg = connection;
             h->g.backgroundIndex = static_cast<int16_t>(background);
             h->g.foregroundIndex = background ? 0 : 7;
@@ -444,7 +444,7 @@ TEST_F(VtScreen, UnderlineAndColourReachThePixels) {
 }
 
 TEST_F(VtScreen, WelcomeScreen) {
-    host.g.STprg = 0;
+    host.g.STprg = stprg::kIdle;
     vt.VtWelcome(0);
     EXPECT_EQ(vt.TextRow(0), std::string(80, ' '));
     EXPECT_EQ(vt.TextRow(1).substr(0, 8), "  ZUDUZE");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "app/inet.h"
+#include "dialogs/line_shape.h"
 #include "dialogs/modal.h"
+#include "screen/decoder.h"
 
 namespace zuduze::test {
 

@@ -50,15 +50,19 @@ void Vt100::VtReset() {
     DropHeld();
 }
 
+std::string Vt100::PageText() const {
+    std::string page;
+    page.reserve(kRows * kColumns);
+    for (const auto& row : vtText) page.append(row.data(), kColumns);
+    return page;
+}
+
 void Vt100::VtWrite(int16_t& mode, std::string& text) {
-    if (mode == 8) {
-        std::string page;
-        page.reserve(kRows * kColumns);
-        for (const auto& row : vtText) page.append(row.data(), kColumns);
-        text = std::move(page);
+    if (mode == decoder_mode::kPageText) {
+        text = PageText();
         return;
     }
-    drawing_ = mode != 1;
+    drawing_ = mode != decoder_mode::kModelOnly;
     inWrite_ = true;
     dcKnown_ = false;
     HideCursor();

@@ -9,11 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "screen/decoder.h"
 #include "screen/decoder_host.h"
 
 namespace zuduze {
 
-class Vt100 {
+class Vt100 : public Decoder {
 public:
     static constexpr int kRows = 24;
     static constexpr int kColumns = 80;
@@ -26,6 +27,18 @@ public:
     void VtReset();
     void VtRepaint();
     void VtWelcome(int16_t mode);
+
+    // The decoder interface under the old names.
+    Emulation Kind() const override { return Emulation::Vt100; }
+    void Write(int16_t& mode, std::string& text) override { VtWrite(mode, text); }
+    void Reset() override { VtReset(); }
+    void Repaint() override { VtRepaint(); }
+    void Welcome(int16_t mode) override { VtWelcome(mode); }
+    std::string PageText() const override;
+    bool HasTick() const override { return false; }
+    bool HasConcealment() const override { return false; }
+    void SetReveal(bool) override {}
+    bool Reveal() const override { return false; }
 
     // Read-only views of the state, for tests.
     int Row() const { return vtRow; }

@@ -22,7 +22,7 @@ void Vt100::FlushRun() {
 }
 
 void Vt100::ShowCursor() {
-    if (vtCursorShown || host_.G().STprg != 2) return;
+    if (vtCursorShown || host_.G().STprg != stprg::kOpen) return;
     if (CanDraw()) {
         DrawHeld();
         const Globals& g = host_.G();
