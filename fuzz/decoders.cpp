@@ -185,7 +185,10 @@ std::string RunVt100Cells(const uint8_t* data, size_t size) {
 
 namespace {
 
-constexpr int kCell = 4, kTop = 3;
+// Cells of 2 x 2 pixels: every drawing path still runs (glyphs, colours,
+// double sizes, the cursor), on a quarter of the pixels of 4 x 4. Which
+// character a cell holds is the cell targets' check, not this one's.
+constexpr int kCell = 2, kTop = 3;
 
 QFont& DrawingFont() {
     static QFont font;
