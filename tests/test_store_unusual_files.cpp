@@ -19,6 +19,7 @@
 
 #include "core/state.h"
 #include "net/recorder.h"
+#include "store/boards.h"
 #include "store/capture.h"
 #include "store/config.h"
 #include "store/function_keys.h"
@@ -135,6 +136,8 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
     const std::string key = Path("zuduze.key");
     const std::string mem = Path("zuduze.mem");
     const std::string cap = Path("zuduze.cap");
+    const std::string boards = Path("zuduze.boards");
+    const std::string boardsContent = FormatBoards(DefaultBoards());
     // A key file of the wrong length would be repaired if it were read.
     const std::string keyContent(300, 'k');
     const std::string cfgContent = "00107012";
@@ -158,6 +161,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
         cases.push_back({key, keyContent, k, Step::Start, false});
         cases.push_back({mem, memContent, k, Step::Capture, k == Kind::WriteOnly});
         cases.push_back({cap, capContent, k, Step::Record, k == Kind::WriteOnly});
+        cases.push_back({boards, boardsContent, k, Step::Start, false});
     }
 
     for (const Case& c : cases) {
@@ -193,6 +197,12 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
                     rec.Received(received, Emulation::Prestel);
                     rec.Flush();
                     EXPECT_EQ(rec.On(), r.ok) << "a failed write ends the recording";
+                } else if (&c.path == &boards) {
+                    const BoardsLoad b = LoadBoards(c.path);
+                    r = b.result;
+                    // What could not be read is never written over.
+                    EXPECT_TRUE(b.dir.readOnly);
+                    EXPECT_FALSE(SaveBoards(c.path, b.dir).ok);
                 } else if (&c.path == &key) {
                     r = ReadFunctionKeys(g, c.path);
                     EXPECT_EQ(g.functionKeyTexts[0], "");

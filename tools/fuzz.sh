@@ -13,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: tools/fuzz.sh SECONDS [WORKERS] [TARGET...]}
 workers=${2:-1}
 [ $# -ge 2 ] && shift 2 || shift $#
-targets=${*:-"cept_cells vt100_cells drawing address_page handshake config_file function_keys caret_notation memo_view"}
+targets=${*:-"cept_cells vt100_cells drawing address_page handshake config_file function_keys caret_notation memo_view telnet boards_file"}
 out=${ZZ_FUZZ_DIR:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUDUZE_FUZZ=ON >/dev/null
@@ -51,12 +51,13 @@ if [ -d "$frames" ]; then
 fi
 
 # Shares of the campaign's time. The decoders and the data path hold the most
-# state and take the longest inputs; the text readers are small and fast, and
-# an equal share gave them most of the runs for little new.
+# state and take the longest inputs, the telnet layer is a stream parser of
+# its own; the text readers are small and fast, and an equal share gave them
+# most of the runs for little new.
 weight() {
     case $1 in
         cept_cells | vt100_cells | data_path*) echo 8 ;;
-        drawing) echo 4 ;;
+        drawing | telnet) echo 4 ;;
         address_page | handshake) echo 2 ;;
         *) echo 1 ;;
     esac
@@ -67,7 +68,8 @@ for t in $targets; do shares=$((shares + $(weight "$t"))); done
 maxlen() {
     case $1 in
         config_file | caret_notation) echo 512 ;;
-        address_page | handshake) echo 2048 ;;
+        address_page | handshake | boards_file) echo 2048 ;;
+        telnet) echo 8192 ;;
         function_keys) echo 2600 ;;
         cept_cells | vt100_cells | drawing) echo 2048 ;;
         *) echo 4096 ;;
