@@ -130,7 +130,7 @@ int main(int argc, char** argv) {
         EndProcess(code);
     };
     instance.onActivate = [&tty] {
-        if (tty.isMinimized()) tty.showNormal();
+        if (tty.isMinimized()) ShowFromIcon(&tty);
         tty.raise();
         tty.activateWindow();
     };
