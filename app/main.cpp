@@ -1,8 +1,11 @@
 // Program entry: a thin main over the library.
 #include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
 
 #include "app/command_line.h"
 #include "app/inet.h"
@@ -21,8 +24,10 @@ int main(int argc, char** argv) {
         for (int i = 1; i < argc; ++i) args << QString::fromLocal8Bit(argv[i]);
         return ParseCommandLine(args);
     };
-    // Qt warns twice at every start without a runtime folder.
-    ProvideRuntimeDir();
+    // Qt warns twice at every start without a runtime folder; the lock and its
+    // socket live there too. A folder that cannot be ours is said by the lock.
+    if (const RuntimeDir runtime = UserRuntimeDir(); !runtime.path.empty())
+        ::setenv("XDG_RUNTIME_DIR", runtime.path.c_str(), 1);
     CommandLine cl = readArgs();
     if (!cl.error.empty()) {
         // One line, for people and scripts alike.
@@ -75,8 +80,21 @@ int main(int argc, char** argv) {
     cl = readArgs();  // the window system's own options (-platform …) are gone now
     ProgramFiles files = LocateProgramFiles(QCoreApplication::applicationFilePath().toStdString());
 
-    SingleInstance instance(SingleInstance::KeyFor(QString::fromStdString(files.dir)));
-    if (!instance.Acquire()) return 0;
+    const RuntimeDir runtime = UserRuntimeDir();
+    SingleInstance instance(SingleInstance::KeyFor(QString::fromStdString(files.dir)),
+                            QString::fromStdString(runtime.path));
+    const SingleInstance::Start start = instance.Acquire();
+    if (start == SingleInstance::Start::Activated) return 0;
+    if (start == SingleInstance::Start::Failed) {
+        const QString why = runtime.path.empty() ? QString::fromStdString(runtime.error) : instance.Error();
+        const QString text = QStringLiteral("Impossibile avviare il programma: ") + why;
+        std::fprintf(stderr, "zuduze: %s\n", text.toLocal8Bit().constData());
+        // Started from a menu, stderr is seen by no one.
+        const QString platform = QGuiApplication::platformName();
+        if (platform != QLatin1String("offscreen") && platform != QLatin1String("minimal"))
+            QMessageBox::critical(nullptr, QStringLiteral("T A V  V O r"), text);
+        return 1;
+    }
     // Created on first use; a folder that cannot be made shows up as a file error later.
     if (files.Installed()) {
         MakeUserDir(files.configDir);
@@ -84,6 +102,11 @@ int main(int argc, char** argv) {
     }
 
     TTY tty(files);
+    // Every exit goes through here: the lock and the socket go with the process.
+    tty.exitFunction = [&instance](int code) {
+        instance.Release();
+        EndProcess(code);
+    };
     instance.onActivate = [&tty] {
         if (tty.isMinimized()) ShowFromIcon(&tty);
         tty.raise();

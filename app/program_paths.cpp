@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace zuduze {
@@ -33,6 +34,16 @@ std::string XdgHome(const EnvLookup& env, const char* name, const char* underHom
     home = WithoutTrailingSlash(home);
     if (home == "/") home.clear();
     return home + underHome;
+}
+
+// A folder is private when it is no link, the user owns it and no one else may enter it.
+std::string NotPrivate(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::strerror(errno);
+    if (!S_ISDIR(st.st_mode)) return "non e' una cartella";
+    if (st.st_uid != ::geteuid()) return "appartiene a un altro utente";
+    if ((st.st_mode & 077) != 0) return "e' accessibile ad altri utenti";
+    return {};
 }
 
 }  // namespace
@@ -75,30 +86,18 @@ bool MakeUserDir(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-namespace {
-
-// A folder of the user's own that no one else can enter; a link is not followed.
-bool PrivateDir(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
-           (st.st_mode & 07777) == 0700;
-}
-
-}  // namespace
-
-std::string ProvideRuntimeDir(const std::string& base) {
-    if (!ProcessEnv("XDG_RUNTIME_DIR").empty()) return "";
-    std::string dir = base + "/zuduze-runtime-" + std::to_string(::geteuid());
-    ::mkdir(dir.c_str(), 0700);
-    if (!PrivateDir(dir)) {
-        // The name is taken (another user, a link, other rights): a fresh folder instead.
-        std::string tmpl = base + "/zuduze-runtime-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) return "";
-        dir = tmpl;
-        if (!PrivateDir(dir)) return "";
-    }
-    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-    return dir;
+RuntimeDir UserRuntimeDir(const EnvLookup& env) {
+    const std::string xdg = WithoutTrailingSlash(env("XDG_RUNTIME_DIR"));
+    if (!xdg.empty() && xdg.front() == '/' && NotPrivate(xdg).empty()) return {xdg, {}};
+    // No usable session folder: one of our own in the temporary folder.
+    std::string tmp = WithoutTrailingSlash(env("TMPDIR"));
+    if (tmp.empty() || tmp.front() != '/') tmp = "/tmp";
+    const std::string dir = tmp + "/zuduze-runtime-" + std::to_string(::geteuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return {{}, "impossibile creare la cartella " + dir + ": " + std::strerror(errno)};
+    const std::string why = NotPrivate(dir);
+    if (!why.empty()) return {{}, "la cartella " + dir + " non e' utilizzabile: " + why};
+    return {dir, {}};
 }
 
 }  // namespace zuduze

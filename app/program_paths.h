@@ -24,10 +24,15 @@ ProgramFiles LocateProgramFiles(const std::string& exePath, const EnvLookup& env
 // the XDG rules ask. False when the folder is not there afterwards.
 bool MakeUserDir(const std::string& path);
 
-// A runtime folder for Qt when XDG_RUNTIME_DIR is unset (root, runuser):
-// base/zuduze-runtime-UID, made 0700 and checked to be the user's own folder,
-// else a fresh private one beside it. The variable is set to it; the folder
-// is returned, or "" when the variable was set already or nothing could be made.
-std::string ProvideRuntimeDir(const std::string& base = "/tmp");
+// The user's private runtime folder, for the lock, the socket and anything
+// that must not be shared: XDG_RUNTIME_DIR when it is a folder the user owns
+// and alone may enter, else <TMPDIR or /tmp>/zuduze-runtime-<uid>, created
+// 0700. A folder under that name that is not the user's own, or is open to
+// others, is refused: error then says why (Italian, for the user) and path is "".
+struct RuntimeDir {
+    std::string path;
+    std::string error;
+};
+RuntimeDir UserRuntimeDir(const EnvLookup& env = ProcessEnv);
 
 }  // namespace zuduze

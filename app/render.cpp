@@ -1,6 +1,7 @@
 // The off-screen renderer: a decoder host over a bare backing image.
 #include "app/render.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
@@ -178,9 +179,21 @@ ExportResult ExportRenderedPage(const RenderResult& rendered, const std::string&
 RenderResult RenderFrameToPng(const RenderRequest& request, const std::string& png) {
     RenderResult r = RenderFrame(request);
     if (r.status != 0 || png.empty()) return r;
-    if (!r.image.save(QString::fromLocal8Bit(png), "PNG")) {
+    // Encoded first and written through a temporary file: QImage::save reports
+    // success on a full disk and leaves an empty file behind.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!r.image.save(&buffer, "PNG")) {
         r.status = 1;
-        r.message = "impossibile scrivere " + png;
+        r.message = "impossibile codificare l'immagine per " + png;
+        return r;
+    }
+    // A picture for scripts and documents: readable as the user's umask says.
+    const StoreResult w = ReplaceFileContent(png, bytes.toStdString(), "dell'immagine", NewFileMode::Umask);
+    if (!w.ok) {
+        r.status = 1;
+        r.message = w.message;
     }
     return r;
 }

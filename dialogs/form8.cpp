@@ -180,9 +180,8 @@ void Form8::LoadMemo() {
     readFailed_ = false;
     QFile file(path);
     if (!file.exists()) {
-        // Created empty as the window finds it; if that fails the save will say so.
-        QFile create(path);
-        if (create.open(QIODevice::WriteOnly | QIODevice::Append)) create.close();
+        // Created empty as the window finds it, the user's alone; if that fails the save will say so.
+        (void)AppendToFile(path.toStdString(), {}, "del memo");
     }
     std::string tail;
     bool cut = false;

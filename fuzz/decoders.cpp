@@ -3,6 +3,7 @@
 #include <QImage>
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "cept/cept.h"
 #include "core/state.h"
@@ -184,7 +185,10 @@ std::string RunVt100Cells(const uint8_t* data, size_t size) {
 
 namespace {
 
-constexpr int kCell = 4, kTop = 3;
+// Cells of 2 x 2 pixels: every drawing path still runs (glyphs, colours,
+// double sizes, the cursor), on a quarter of the pixels of 4 x 4. Which
+// character a cell holds is the cell targets' check, not this one's.
+constexpr int kCell = 2, kTop = 3;
 
 QFont& DrawingFont() {
     static QFont font;
@@ -193,7 +197,9 @@ QFont& DrawingFont() {
 
 class ImageHost : public DecoderHost {
 public:
-    ImageHost() { dc.SetCellFont(DrawingFont(), kCell, kCell); }
+    // The grid starts at the screen's top, as in the window: cells off the
+    // grid would all be drawn one by one, never through the cell records.
+    ImageHost() { dc.SetCellFont(DrawingFont(), kCell, kCell, kTop); }
     // A fresh program for the next input; the glyph cache is kept for speed.
     void Restart(int columns) {
         g = Globals();
@@ -248,6 +254,7 @@ std::string RunDrawing(const uint8_t* data, size_t size) {
         }
         a.minimized = false;
         cept.CeptRepaint();
+        (void)std::as_const(a.dc).Image();  // the pending cells drawn
         return {};
     }
     a.Restart(Vt100::kColumns);
@@ -271,7 +278,13 @@ std::string RunDrawing(const uint8_t* data, size_t size) {
         a.minimized = b.minimized = minimized;
         held.VtWrite(mode, text);
         stepwise.VtWrite(modeCopy, copy);
-        if (!minimized && mode == 0 && a.dc.Image() != b.dc.Image()) return "held and stepwise images differ";
+        // Compared (which flushes both) every eighth block and after the last, as a
+        // window repaints now and then: a flush and a compare per block took
+        // half the time. The const view keeps the cell records, as a paint does.
+        const bool last = at + blockSize >= size;
+        if (!minimized && mode == 0 && (block % 8 == 7 || last) &&
+            std::as_const(a.dc).Image() != std::as_const(b.dc).Image())
+            return "held and stepwise images differ";
     }
     return {};
 }

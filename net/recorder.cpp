@@ -2,45 +2,31 @@
 #include "net/recorder.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 
 #include "store/capture.h"
+#include "store/store_io.h"
 
 namespace zuduze {
 
 Recorder::Recorder() : flushTimer_(kFlushMs, [this] { Flush(); }) {}
 
-Recorder::~Recorder() {
-    Flush();
-    Close();
-}
+Recorder::~Recorder() { Flush(); }
 
 void Recorder::SetOn(bool on) {
     // Switched on in mid-connection, the rest of it still gets its header.
     if (on != on_) sessionOpen_ = false;
-    if (!on && on_) {
-        Flush();
-        Close();
-    }
+    if (!on && on_) Flush();
     on_ = on;
 }
 
-void Recorder::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
-    openPath_.clear();
-}
-
-void Recorder::Fail(const std::string& reason) {
-    Close();
+void Recorder::Fail(const std::string& message) {
     held_.clear();
     records_.clear();
     flushTimer_.SetEnabled(false);
     on_ = false;
     sessionOpen_ = false;
-    failure = reason;
-    if (onFailure) onFailure("Errore nella scrittura della registrazione " + path + ": " + reason);
+    failure = message;
+    if (onFailure) onFailure(message);
 }
 
 void Recorder::Append(const std::string& bytes, Emulation emulation) {
@@ -80,15 +66,6 @@ void Recorder::EmulationChanged(Emulation emulation, size_t back) {
 void Recorder::Flush() {
     flushTimer_.SetEnabled(false);
     if (held_.empty() && records_.empty()) return;
-    if (!file_ || openPath_ != path) {
-        Close();
-        file_ = std::fopen(path.c_str(), "ab");
-        if (!file_) {
-            Fail(std::strerror(errno));
-            return;
-        }
-        openPath_ = path;
-    }
     std::string out;
     out.reserve(held_.size() + held_.size() / 64 + 64);
     size_t pos = 0;
@@ -98,9 +75,11 @@ void Recorder::Flush() {
         pos = offset;
     }
     AppendCaptureBytes(out, std::string_view(held_).substr(pos));
-    // Whole on disk before the next batch; a full disk shows at the batch that hit it.
-    if (std::fwrite(out.data(), 1, out.size(), file_) != out.size() || std::fflush(file_) != 0) {
-        Fail(std::strerror(errno));
+    // Opened for each batch under the store's rules: a pipe or a device in the
+    // file's place is refused at once instead of blocking the window in open().
+    const StoreResult r = AppendToFile(path, out, "della registrazione");
+    if (!r.ok) {
+        Fail(r.message);
         return;
     }
     held_.clear();

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <utility>
@@ -30,15 +29,15 @@ public:
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
 
-    std::string path;  // the capture file; a changed path is opened at the next write
+    std::string path;  // the capture file, opened for each batch written
     MemoClock clock = LocalMemoTime;
-    // A write failed: recording is off already; the reason is given.
+    // A write failed: recording is off already; the message names the file and the reason.
     std::function<void(const std::string&)> onFailure;
     // The system's reason for the last failure, for the status line.
     std::string failure;
 
     bool On() const { return on_; }
-    // Off writes what is held and closes the file.
+    // Off writes what is held.
     void SetOn(bool on);
     // Bytes from the board; the first of a connection come behind its header.
     void Received(const std::string& bytes, Emulation emulation) {
@@ -57,8 +56,7 @@ public:
 
 private:
     void Append(const std::string& bytes, Emulation emulation);
-    void Close();
-    void Fail(const std::string& reason);
+    void Fail(const std::string& message);
 
     bool on_ = false;
     bool sessionOpen_ = false;
@@ -68,8 +66,6 @@ private:
     size_t sessionStart_ = 0;   // where this session's bytes start in held_
     Emulation recorded_ = Emulation::Prestel;  // at the end of what is recorded
     MemoTime headerTime_{};
-    std::FILE* file_ = nullptr;  // open while recording
-    std::string openPath_;
     Timer flushTimer_;
 };
 

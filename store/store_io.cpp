@@ -49,7 +49,8 @@ bool OpenRegular(const std::string& path, int flags, Fd& f, std::string& reason)
         reason = KindText(st.st_mode);
         return false;
     }
-    f.fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    // A new data file is the user's alone; an existing one keeps its mode.
+    f.fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0600);
     if (f.fd < 0) {
         reason = errno == ENXIO ? KindText(S_IFIFO) : std::strerror(errno);
         return false;
@@ -115,7 +116,8 @@ StoreRead ReadStoreFile(const std::string& path, std::size_t limit, const std::s
     return r;
 }
 
-StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes, const std::string& what) {
+StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes, const std::string& what,
+                               NewFileMode mode) {
     // Renaming over a pipe or a device would destroy it, and the direct-write
     // fallback would block on a pipe: only a regular file or none is replaced.
     std::string reason;
@@ -128,8 +130,13 @@ StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes
     file.setDirectWriteFallback(true);
     if (!file.open(QIODevice::WriteOnly))
         return {false, WriteFailure(what, path, file.errorString().toStdString())};
+    // The temporary file of a new one would get the umask's mode (often readable by all).
+    if (type == StoreFileType::Missing && mode == NewFileMode::UserOnly)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     const qint64 n = file.write(bytes.data(), static_cast<qint64>(bytes.size()));
-    if (n != static_cast<qint64>(bytes.size())) {
+    // commit() can report success after the buffered bytes failed to reach the
+    // disk (a full one): the flush is checked here, and a failure keeps the old file.
+    if (n != static_cast<qint64>(bytes.size()) || !file.flush() || file.error() != QFileDevice::NoError) {
         const std::string why = file.errorString().toStdString();
         file.cancelWriting();
         return {false, WriteFailure(what, path, why)};
@@ -141,12 +148,23 @@ StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes
 StoreResult AppendToFile(const std::string& path, const std::string& bytes, const std::string& what) {
     Fd f;
     std::string reason;
+    const bool created = TypeOfStoreFile(path) == StoreFileType::Missing;
     if (!OpenRegular(path, O_WRONLY | O_APPEND | O_CREAT, f, reason)) return {false, WriteFailure(what, path, reason)};
+    struct stat st {};
+    const off_t start = ::fstat(f.fd, &st) == 0 ? st.st_size : -1;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(f.fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return {false, WriteFailure(what, path, std::strerror(errno))};
+        if (n < 0) {
+            const int err = errno;
+            // Half a record would spoil the file for its reader: back to what it was.
+            if (created && start == 0)
+                ::unlink(path.c_str());
+            else if (done > 0 && start >= 0)
+                (void)::ftruncate(f.fd, start);
+            return {false, WriteFailure(what, path, std::strerror(err))};
+        }
         done += static_cast<std::size_t>(n);
     }
     if (::close(f.fd) != 0) {

@@ -34,9 +34,13 @@ struct StoreRead {
 // anything but a readable regular file. what names the file ("del memo").
 StoreRead ReadStoreFile(const std::string& path, std::size_t limit, const std::string& what);
 
+// Who may read a file the store creates; an existing file keeps its mode.
+enum class NewFileMode { UserOnly, Umask };
+
 // Replaces the file's content through a temporary file, so a failed write
 // leaves the old content in place. what names the file in the message.
-StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes, const std::string& what);
+StoreResult ReplaceFileContent(const std::string& path, const std::string& bytes, const std::string& what,
+                               NewFileMode mode = NewFileMode::UserOnly);
 
 // Appends bytes at the end of the file, creating it when absent.
 StoreResult AppendToFile(const std::string& path, const std::string& bytes, const std::string& what);

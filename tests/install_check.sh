@@ -34,6 +34,17 @@ wait_for_file() {
     done
 }
 
+# Until the process catches SIGTERM (it then ends through its own exit), at most 10 s.
+wait_for_term_handler() {
+    i=0
+    while [ $i -lt 100 ] && kill -0 "$1" 2>/dev/null; do
+        mask=$(sed -n 's/^SigCgt:[[:space:]]*//p' "/proc/$1/status" 2>/dev/null)
+        [ -n "$mask" ] && [ $(( (0x$mask >> 14) & 1 )) -eq 1 ] && return 0
+        sleep 0.1
+        i=$((i + 1))
+    done
+}
+
 check_tree() {  # $1 = the installed /usr
     r=$1
     for f in bin/zuduze bin/zuduze-board share/zuduze/TAV_CEPT.TTF share/zuduze/TAV_CEPT-LICENSE.txt \
@@ -116,7 +127,8 @@ check_run() {  # $1 = the installed /usr
     pid=$!
     # The function-key file is written at start-up; the settings at exit.
     wait_for_file "$tmp/config/zuduze/zuduze.key" $pid
-    sleep 1
+    wait_for_term_handler $pid
+    ls "$tmp/runtime"/zuduze-*.lock >/dev/null 2>&1 || fail "no single-instance lock in XDG_RUNTIME_DIR"
     if kill -0 $pid 2>/dev/null; then
         kill -TERM $pid
         rc=0
@@ -130,7 +142,7 @@ check_run() {  # $1 = the installed /usr
     [ -f "$tmp/config/zuduze/zuduze.cfg" ] || fail "no zuduze.cfg under XDG_CONFIG_HOME after the exit"
     [ -d "$tmp/data/zuduze" ] || fail "XDG_DATA_HOME/zuduze not created"
     [ "$(stat -c %a "$tmp/config/zuduze" 2>/dev/null)" = 700 ] || fail "config folder is not the user's alone"
-    ls "$tmp/runtime"/zuduze-*.lock >/dev/null 2>&1 || fail "no single-instance lock in XDG_RUNTIME_DIR"
+    [ -z "$(ls -A "$tmp/runtime")" ] || fail "left in XDG_RUNTIME_DIR after the exit: $(ls -A "$tmp/runtime")"
     ls -A "$r/bin" | cmp -s - "$tmp/bin.before" || fail "the program wrote beside its executable"
     [ -z "$(ls -A "$home")" ] || fail "files under HOME although the XDG folders were given: $(ls -A "$home")"
     if [ $failures -gt 0 ]; then echo "--- program output:" >&2; cat "$tmp/run.log" >&2; fi

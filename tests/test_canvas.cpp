@@ -396,17 +396,26 @@ TEST_F(CanvasTest, StartUpLayoutUnderAWindowManager) {
     w.Load(false);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_TRUE(QTest::qWaitFor([&] { return twips::FrameKnown(&w); }, 5000));
-    Pump(300);
+    // The welcome page shows on the window as laid out for the real frame.
+    const QRgb background = PaletteRgb(w.g.backgroundIndex) & 0xFFFFFF;
+    auto drawn = [&] {
+        const QImage shown = w.grab().toImage();
+        int n = 0;
+        for (int y = w.g.screenTop; y < shown.height(); y += 2)
+            for (int x = 0; x < w.layoutState.keyColumnLeft; x += 2) n += (shown.pixel(x, y) & 0xFFFFFF) != background;
+        return n;
+    };
+    auto centred = [&] {
+        const QRect o = w.frameGeometry(), s = w.screen()->geometry();
+        return std::abs(o.left() - (s.width() - o.width()) / 2.0) <= 1 &&
+               std::abs(o.top() - (s.height() - o.height()) / 2.0) <= 1;
+    };
+    // The manager may still move the window, and the page come, once the frame is known.
+    (void)QTest::qWaitFor([&] { return centred() && drawn() > 1000; }, 5000);
     const QRect outer = w.frameGeometry(), screen = w.screen()->geometry();
     EXPECT_NEAR(outer.left(), (screen.width() - outer.width()) / 2.0, 1);
     EXPECT_NEAR(outer.top(), (screen.height() - outer.height()) / 2.0, 1);
-    // The welcome page shows on the window as laid out for the real frame.
-    const QImage shown = w.grab().toImage();
-    const QRgb background = PaletteRgb(w.g.backgroundIndex) & 0xFFFFFF;
-    int drawn = 0;
-    for (int y = w.g.screenTop; y < shown.height(); y += 2)
-        for (int x = 0; x < w.layoutState.keyColumnLeft; x += 2) drawn += (shown.pixel(x, y) & 0xFFFFFF) != background;
-    EXPECT_GT(drawn, 1000) << "the screen shows only its background";
+    EXPECT_GT(drawn(), 1000) << "the screen shows only its background";
     // The logo where any later layout puts it.
     const QPoint logo = w.softKeys.Picture1->pos();
     w.layoutState.keyColumnLeft = 0;

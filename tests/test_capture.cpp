@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
 
 #include "dialogs/form1.h"
 #include "dialogs/form3.h"
@@ -16,6 +17,7 @@
 #include "screen/screen_config.h"
 #include "tests/fake_connection_host.h"
 #include "tests/test_connection_fixture.h"
+#include "tests/test_store_util.h"
 
 namespace zuduze {
 namespace {
@@ -384,18 +386,20 @@ TEST_F(RecordingTest, AnEmulationChangeInASessionReplaysInBothEmulations) {
 
 TEST_F(RecordingTest, AFailedWriteStopsRecordingButNotTheConnection) {
     const QString cap = QString::fromStdString(Dir() + "/zuduze.cap");
+    std::optional<FileSizeLimit> full;
     struct Case {
         const char* what;
         std::function<void(TTY&)> beforeConnect, afterConnect;
         bool firstSessionKept;
     } cases[] = {
         {"the file's place taken by a folder", [&](TTY&) { ASSERT_TRUE(QDir().mkdir(cap)); }, [](TTY&) {}, false},
-        // An open file that stops taking bytes: what a full disk does.
-        {"the disk full mid-session", [](TTY&) {}, [](TTY& w) { w.conn.recorder.path = "/dev/full"; }, true},
+        // The file stops growing: what a full disk does.
+        {"the disk full mid-session", [](TTY&) {}, [&](TTY&) { full.emplace(QFileInfo(cap).size()); }, true},
+        {"a device in the file's place", [](TTY&) {}, [](TTY& w) { w.conn.recorder.path = "/dev/full"; }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.firstSessionKept && !QFileInfo::exists("/dev/full")) continue;
+        if (std::string(c.what).find("device") != std::string::npos && !QFileInfo::exists("/dev/full")) continue;
         QFile::remove(cap);
         QDir().rmdir(cap);
         BoardProcess b;
@@ -416,6 +420,7 @@ TEST_F(RecordingTest, AFailedWriteStopsRecordingButNotTheConnection) {
         EXPECT_TRUE(Shows("ZUDUZE Centro Servizi"));
         EXPECT_EQ(CaptureFile(), before) << "what was written stays, nothing more is";
         EXPECT_EQ(ParseCapture(before).size(), c.firstSessionKept ? 1u : 0u);
+        full.reset();
         ASSERT_NO_FATAL_FAILURE(Disconnect());
         tty_.reset();
     }

@@ -175,6 +175,8 @@ TEST_F(DataPathHostTest, TextThatNeverReachesItsMarkerIsHeldWithinBounds) {
     Feed({first});
     EXPECT_EQ(h.g.emulation, Emulation::Vt100);
     EXPECT_EQ(h.setscreens, 1);
+    // After the new layout the rest may wait for the next turn of the event loop.
+    ASSERT_TRUE(RunUntil([&] { return !h.conn.DecoderQueued(); }));
     const std::string shown = h.Written(1);
     EXPECT_TRUE(shown.ends_with(first) && shown.front() == '\x14');
     EXPECT_TRUE(h.conn.switchRemainder.empty());
@@ -299,6 +301,8 @@ TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
         EXPECT_EQ(c.from == 0 ? CeptPage() : VtPage(), before) << "held back until the new first screen";
         EXPECT_EQ(w.g.emulation, EmulationFromStored(c.from));
         Feed({c.blocks.begin() + 1, c.blocks.end()});
+        // The new screen's layout may use up the turn's time; the rest follows in the next turns.
+        ASSERT_TRUE(RunUntil([&] { return !w.conn.DecoderQueued(); }));
 
         EXPECT_EQ(w.g.emulation, EmulationFromStored(to));
         EXPECT_TRUE(w.g.nextgraf.empty());

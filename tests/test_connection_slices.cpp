@@ -2,6 +2,7 @@
 // every byte reaches the decoders once and in order, across emulation
 // switches, typed echo and a disconnect, and other events are served between
 // slices while the socket holds back what comes next.
+#include <limits>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -89,6 +90,7 @@ TEST(DataPathSlices, SlicedDecodingWritesWhatAWholeBlockWrites) {
     };
     for (const Stream& s : streams) {
         OpenHost whole(s.emulation);
+        whole.h.conn.decodeBudgetMs = std::numeric_limits<int>::max();  // a slow machine must not cut it
         if (s.switchFirst) whole.SwitchAsked(1);
         whole.h.conn.DataArrival(s.bytes);
         ASSERT_FALSE(whole.h.conn.DecoderQueued()) << "without a time limit nothing waits";

@@ -86,6 +86,9 @@ TEST_F(Form8Test, EmptyFileThenSaveAndClear) {
     Form8 f(w);
     EXPECT_EQ(f.Memo->toPlainText(), QStringLiteral("Nessun dato memorizzato"));
     EXPECT_EQ(test::ReadBytes(MemoPath()), "");  // created empty
+    struct stat st {};
+    ASSERT_EQ(::stat(MemoPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u) << "the memo is the user's alone, whatever the umask";
     f.Command3->click();
     EXPECT_EQ(test::ReadBytes(MemoPath()), "Nessun dato memorizzato\r\n");
     f.Command2->click();

@@ -390,8 +390,11 @@ TEST_F(Form14Test, DirectoryListOpensOnTheCurrentDirectory) {
         const QRect r = list->visualRect(list->currentIndex());
         return r.isValid() && list->viewport()->rect().contains(QPoint(list->viewport()->width() / 2, r.center().y()));
     };
-    RunFor([&] { return inView() && list->horizontalScrollBar()->maximum() > 0; }, 3000);
-    Pump(100);  // the model may still be adding rows
+    // Every sibling listed (the model adds rows from its own thread, in batches), and the list settled.
+    const QModelIndex parent = dirs->index(QString::fromStdString(Dir()));
+    ASSERT_TRUE(RunFor([&] {
+        return dirs->rowCount(parent) == 31 && inView() && list->horizontalScrollBar()->maximum() > 0;
+    }, 10000)) << dirs->rowCount(parent) << " rows";
     EXPECT_EQ(list->currentIndex(), here);
     EXPECT_TRUE(list->selectionModel()->isSelected(here));
     EXPECT_TRUE(inView()) << "the current directory is out of view";
@@ -441,7 +444,7 @@ TEST_F(Form14Test, ChoosingInTheLists) {
     f.show();
     f.DirChange(dir);
     auto* files = static_cast<QFileSystemModel*>(f.File1->model());
-    ASSERT_TRUE(RunFor([&] { return files->rowCount(f.File1->rootIndex()) > 0; }));
+    ASSERT_TRUE(RunFor([&] { return files->index(dir + "/scelto.txt").isValid(); }, 10000));
     f.File1->setFocus(Qt::TabFocusReason);
     Pump(10);
     EXPECT_EQ(f.Label1->text(), dir + "/");
@@ -579,8 +582,10 @@ TEST_F(Form14WireTest, TheLineDroppingMidUploadEndsIt) {
     const std::string path = Dir() + "/cento.txt";
     WriteBytes(path, HundredLines());
     UploadThroughTheWindow(w, answer, path);
-    Settle(50);
-    EXPECT_EQ(board.Last(), HundredLinesOnTheWire().substr(0, 14 * 39 + 2));
+    const std::string sent = HundredLinesOnTheWire().substr(0, 14 * 39 + 2);
+    EXPECT_TRUE(RunUntil([&] { return board.Last().size() >= sent.size() && w.g.STprg != stprg::kOpen; }));
+    Settle(50);  // and nothing more comes
+    EXPECT_EQ(board.Last(), sent);
     EXPECT_NE(w.g.STprg, stprg::kOpen);
     EXPECT_EQ(w.g.sendTextStop, 0);
 }

@@ -14,9 +14,10 @@ namespace {
 class KeyboardLine : public test::ConnTest {
 protected:
     TTY& Open() {
+        // No greeting: arriving at any moment, it would move the cursor mid-test.
+        board.greeting.clear();
         TTY& w = Start();
         OpenLine();
-        Settle(100);  // the board's greeting is drawn
         int16_t mode = 0;
         std::string home = "\x1e";
         w.cept.CeptWrite(mode, home);

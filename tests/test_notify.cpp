@@ -190,10 +190,12 @@ TEST_F(NotifyTest, ScanBufferStaysSmallWithoutMarkers) {
 // The offscreen platform only pretends to minimise. This case runs itself
 // again on a virtual X display with a window manager, where it is real.
 void RealWindowChecks(TTY& w, int& raisedCount) {
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    // The display and its manager answer late on a loaded machine.
+    constexpr int kServerMs = 20000;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w, kServerMs));
     auto minimise = [&] {
         w.showMinimized();
-        return QTest::qWaitFor([&] { return !w.windowHandle()->isExposed(); }, 5000);
+        return QTest::qWaitFor([&] { return !w.windowHandle()->isExposed(); }, kServerMs);
     };
     w.notify.restoreWindow = [&w] {
         w.showNormal();
@@ -222,13 +224,17 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
         EXPECT_EQ(serverIcon(), panel);
         // Timer4 on its own: the icon the display holds alternates about every second.
         w.notify.NotificationStep("x");
-        std::vector<QByteArray> runs;
-        for (int i = 0; i < 14; ++i) {
-            QTest::qWait(250);
-            const QByteArray now = serverIcon();
-            if (runs.empty() || runs.back() != now) runs.push_back(now);
+        std::vector<QByteArray> runs{serverIcon()};
+        for (int i = 0; i < 2; ++i) {
+            QByteArray now;
+            const bool changed = QTest::qWaitFor([&] {
+                now = serverIcon();
+                return now != runs.back();
+            }, kServerMs);
+            if (!changed) break;
+            runs.push_back(now);
         }
-        EXPECT_GE(runs.size(), 3u) << "the icon did not alternate on the display";
+        EXPECT_EQ(runs.size(), 3u) << "the icon did not alternate on the display";
         for (size_t i = 0; i < runs.size(); ++i)
             EXPECT_EQ(runs[i] == panel, runs[0] == panel ? i % 2 == 0 : i % 2 == 1) << "two icons, taking turns";
         w.Timer4.SetEnabled(false);
@@ -243,7 +249,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
     // restoreMode 1: any block brings it back.
     w.g.restoreMode = 1;
     w.notify.NotificationStep("x");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, kServerMs));
     EXPECT_EQ(w.g.iconPhase, 1);
     // restoreMode 2: only a private message does.
     w.g.restoreMode = 2;
@@ -253,7 +259,7 @@ void RealWindowChecks(TTY& w, int& raisedCount) {
     QTest::qWait(300);
     EXPECT_FALSE(w.windowHandle()->isExposed());
     w.notify.NotificationStep("\x1e\x0b" "Prem. messaggio");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.windowHandle()->isExposed(); }, kServerMs));
 
     // Behind another window: frontMode 1 raises it for any block, 2 for a private message.
     w.notify.bringToFront = [&] {

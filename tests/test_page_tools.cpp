@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include "cept/cept.h"
 #include "app/keymap.h"
@@ -550,6 +553,7 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
         float size;        // points, when status is 0
         const char* says;  // part of the line, when it fails
         bool tall = false;
+        rlim_t fileLimit = RLIM_INFINITY;  // a small one is a full disk
     } cases[] = {
         // The background given, so a configuration beside the program cannot change the picture.
         {{"--render", frame, "--png", out, "--frame", "2", "--size", "10.5", "--background", "black"}, 0, 10.5f, ""},
@@ -577,18 +581,25 @@ TEST(RenderCommand, ExitStatusAndOneLineOnStderr) {
         {{"--vt100"}, 2, 0, "--vt100 va con --render o con --replay"},
         {{"--render", dir.path() + "/missing.cept", "--png", out}, 1, 0, "impossibile leggere"},
         {{"--render", dir.path(), "--png", out}, 1, 0, "e' una cartella"},
-        {{"--render", frame, "--png", dir.path() + "/no/such/folder.png"}, 1, 0, "impossibile scrivere"},
+        {{"--render", frame, "--png", dir.path() + "/no/such/folder.png"}, 1, 0, "Impossibile scrivere"},
         {{"--replay", dir.path() + "/missing.cept"}, 1, 0, "impossibile leggere"},
+        {{"--render", frame, "--png", out, "--frame", "2"}, 1, 0, "", false, 64},
         {{"--replay", dir.path()}, 1, 0, "e' una cartella"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
+        SCOPED_TRACE(c.args.join(' ').toStdString() + (c.fileLimit != RLIM_INFINITY ? ", disk full" : ""));
         QFile::remove(out);
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove("XDG_RUNTIME_DIR");  // as under runuser
         env.insert("QT_QPA_PLATFORM", "offscreen");
         p.setProcessEnvironment(env);
+        const rlim_t limit = c.fileLimit;
+        p.setChildProcessModifier([limit] {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit r{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &r);
+        });
         p.start(program, c.args);
         ASSERT_TRUE(p.waitForFinished(20000));
         EXPECT_EQ(p.exitCode(), c.status);

@@ -117,46 +117,6 @@ TEST_F(ProgramPaths, UserFoldersAreMadeForTheUserAlone) {
 
 // Without XDG_RUNTIME_DIR Qt gets a folder of the user's own, never one that
 // another user or a link could have put in its place.
-TEST_F(ProgramPaths, RuntimeFolderWhenTheVariableIsMissing) {
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    const bool wasSet = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
-    auto restore = qScopeGuard([&] {
-        if (wasSet) qputenv("XDG_RUNTIME_DIR", saved); else qunsetenv("XDG_RUNTIME_DIR");
-    });
-    const std::string usual = root + "/zuduze-runtime-" + std::to_string(::geteuid());
-    struct Case {
-        const char* what;
-        std::function<void()> before;
-        bool usualName;  // the folder given is the usual one
-    } cases[] = {
-        {"nothing there", [] {}, true},
-        {"ours already", [&] { ::mkdir(usual.c_str(), 0700); }, true},
-        {"the name open to others", [&] { ::mkdir(usual.c_str(), 0777); ::chmod(usual.c_str(), 0777); }, false},
-        {"the name a link", [&] { fs::create_directory_symlink(root, usual); }, false},
-        {"the name a file", [&] { Write(usual, "x"); }, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::error_code ec;
-        fs::remove_all(usual, ec);
-        qunsetenv("XDG_RUNTIME_DIR");
-        c.before();
-        const std::string dir = ProvideRuntimeDir(root);
-        ASSERT_FALSE(dir.empty());
-        EXPECT_EQ(dir == usual, c.usualName) << dir;
-        EXPECT_EQ(qgetenv("XDG_RUNTIME_DIR").toStdString(), dir);
-        struct stat st {};
-        ASSERT_EQ(::lstat(dir.c_str(), &st), 0);
-        EXPECT_TRUE(S_ISDIR(st.st_mode));
-        EXPECT_EQ(st.st_mode & 07777, 0700u);
-        EXPECT_EQ(st.st_uid, ::geteuid());
-        if (dir != usual) fs::remove_all(dir, ec);
-    }
-    qputenv("XDG_RUNTIME_DIR", "/set/elsewhere");
-    EXPECT_EQ(ProvideRuntimeDir(root), "") << "a set variable is left alone";
-    EXPECT_EQ(qgetenv("XDG_RUNTIME_DIR"), "/set/elsewhere");
-}
-
 // A program started in the installed layout reads the packaged font and
 // writes nothing beside the executable.
 class InstalledRun : public test::TtyTest {

@@ -397,17 +397,18 @@ TEST(ShellProcess, EndsAtOnceWhileALookupBlocks) {
     // Waits for a window with this title, brings it to the front and types the keys.
     auto keys = [&](const QString& title, const QString& combo) {
         QString id;
-        for (int i = 0; i < 150 && id.isEmpty(); ++i) {
+        // A start under load can take long: a deadline, not a count of tries.
+        (void)QTest::qWaitFor([&] {
             x.Run(xdotool, {"search", "--onlyvisible", "--name", "^" + title + "$"}, &id);
             id = id.section('\n', 0, 0);
-            if (id.isEmpty()) QTest::qWait(100);
-        }
+            return !id.isEmpty();
+        }, 30000);
         return !id.isEmpty() && x.Run(xdotool, {"windowactivate", "--sync", id}) &&
                x.Run(xdotool, {"key", "--delay", "50", combo});
     };
     ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+c")))
         << "no main window: " << zuduze.readAll().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 5000)) << "the lookup did not start";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(marker); }, 20000)) << "the lookup did not start";
     ASSERT_TRUE(keys(QStringLiteral("T A V     v o r"), QStringLiteral("alt+e")));
     ASSERT_TRUE(keys(QStringLiteral("T A V   V O r"), QStringLiteral("alt+s"))) << "no exit question";
     EXPECT_TRUE(zuduze.waitForFinished(1000)) << "still running 1 s after \"&Si\"";

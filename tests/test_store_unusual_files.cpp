@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QImage>
 #include <QMessageBox>
 #include <chrono>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <ostream>
@@ -16,10 +18,14 @@
 #include <vector>
 
 #include "core/state.h"
+#include "net/recorder.h"
 #include "store/boards.h"
+#include "store/capture.h"
 #include "store/config.h"
 #include "store/function_keys.h"
 #include "store/memo.h"
+#include "store/page_picture.h"
+#include "store/store_io.h"
 #include "tests/test_store_util.h"
 #include "tests/tty_fixture.h"
 
@@ -27,7 +33,7 @@ namespace zuduze {
 namespace {
 
 enum class Kind { Fifo, Directory, Unreadable, WriteOnly };
-enum class Step { Start, Capture, Exit };
+enum class Step { Start, Capture, Record, Exit };
 
 const char* Name(Kind k) {
     switch (k) {
@@ -129,21 +135,24 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
     const std::string cfg = Path("zuduze.cfg");
     const std::string key = Path("zuduze.key");
     const std::string mem = Path("zuduze.mem");
+    const std::string cap = Path("zuduze.cap");
     const std::string boards = Path("zuduze.boards");
     const std::string boardsContent = FormatBoards(DefaultBoards());
     // A key file of the wrong length would be repaired if it were read.
     const std::string keyContent(300, 'k');
     const std::string cfgContent = "00107012";
     const std::string memContent = "old text\r\n";
+    const std::string capContent = CaptureHeader({2024, 3, 6, 8, 0, 0}, Emulation::Prestel) + "old page";
     const MemoTime when{2024, 3, 7, 9, 5, 3};
     const std::string page(24 * 40, 'p');
+    const std::string received = "\x0c" "board page";
 
     struct Case {
         const std::string& path;
         const std::string& content;
         Kind kind;
         Step step;
-        bool ok;  // only a write-only memo takes a capture
+        bool ok;  // only a write-only memo or capture file takes more bytes
     };
     std::vector<Case> cases;
     for (Kind k : {Kind::Fifo, Kind::Directory, Kind::Unreadable, Kind::WriteOnly}) {
@@ -151,11 +160,13 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
         cases.push_back({cfg, cfgContent, k, Step::Exit, false});
         cases.push_back({key, keyContent, k, Step::Start, false});
         cases.push_back({mem, memContent, k, Step::Capture, k == Kind::WriteOnly});
+        cases.push_back({cap, capContent, k, Step::Record, k == Kind::WriteOnly});
         cases.push_back({boards, boardsContent, k, Step::Start, false});
     }
 
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path + " as " + Name(c.kind) + (c.step == Step::Start ? " at start" : c.step == Step::Exit ? " at exit" : " on capture"));
+        const char* stepName = c.step == Step::Start ? " at start" : c.step == Step::Exit ? " at exit" : c.step == Step::Capture ? " on capture" : " recording";
+        SCOPED_TRACE(c.path + " as " + Name(c.kind) + stepName);
         std::filesystem::remove_all(c.path);
         Make(c.path, c.kind, c.content);
         const Snapshot before = Take(c.path);
@@ -177,6 +188,15 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
                     const MemoResult m = CaptureMemo(c.path, page, Emulation::Prestel, [&] { return when; });
                     r = {m.ok, m.detail};
                     EXPECT_EQ(m.message, m.ok ? kMemoStoredStatus : kMemoFailedStatus);
+                } else if (c.step == Step::Record) {
+                    Recorder rec;
+                    rec.path = c.path;
+                    rec.clock = [&] { return when; };
+                    rec.onFailure = [&](const std::string& m) { r = {false, m}; };
+                    rec.SetOn(true);
+                    rec.Received(received, Emulation::Prestel);
+                    rec.Flush();
+                    EXPECT_EQ(rec.On(), r.ok) << "a failed write ends the recording";
                 } else if (&c.path == &boards) {
                     const BoardsLoad b = LoadBoards(c.path);
                     r = b.result;
@@ -215,7 +235,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
         }
 
         Snapshot expected = before;
-        if (c.ok) expected.bytes += MemoRecord(page, Emulation::Prestel, when);
+        if (c.ok) expected.bytes += c.step == Step::Record ? CaptureHeader(when, Emulation::Prestel) + received : MemoRecord(page, Emulation::Prestel, when);
         EXPECT_EQ(Take(c.path), expected);
     }
 }
@@ -235,6 +255,127 @@ TEST_F(UnusualDataFile, ReplacingRefusesWhatIsNotARegularFile) {
         EXPECT_NE(r.message.find(path), std::string::npos) << r.message;
         EXPECT_EQ(Take(path), before);
     }
+}
+
+// Every writer of a data file, as a step on a path of the store directory.
+struct Writer {
+    const char* name;
+    const char* file;
+    std::function<StoreResult(const std::string& path)> write;
+};
+
+std::vector<Writer> Writers() {
+    static const MemoTime when{2024, 3, 7, 9, 5, 3};
+    static const std::string page(24 * 40, 'p');
+    auto clock = [] { return when; };
+    return {
+        {"configuration at exit", "zuduze.cfg",
+         [](const std::string& p) {
+             Globals g;
+             ConfigTexts t;
+             g.frontMode = 2;
+             return SaveConfigFile(g, t, p, 12);
+         }},
+        {"key file at start", "zuduze.key",
+         [](const std::string& p) {
+             Globals g;
+             return ReadFunctionKeys(g, p);
+         }},
+        {"key file saved by the editor", "zuduze.key",
+         [](const std::string& p) {
+             Globals g;
+             g.functionKeyTexts[0] = std::string(100, 'n');
+             return SaveFunctionKeys(g, p);
+         }},
+        {"memo capture", "zuduze.mem",
+         [clock](const std::string& p) {
+             const MemoResult m = CaptureMemo(p, page, Emulation::Prestel, clock);
+             return StoreResult{m.ok, m.detail};
+         }},
+        {"memo window's rewrite", "zuduze.mem",
+         [](const std::string& p) { return ReplaceFileContent(p, std::string(200, 'm') + "\r\n", "del memo"); }},
+        {"recording", "zuduze.cap",
+         [clock](const std::string& p) {
+             StoreResult r;
+             Recorder rec;
+             rec.path = p;
+             rec.clock = clock;
+             rec.onFailure = [&](const std::string& m) { r = {false, m}; };
+             rec.SetOn(true);
+             rec.Received(std::string(300, 'b'), Emulation::Prestel);
+             rec.SetOn(false);
+             return r;
+         }},
+        {"page picture", "zuduze.mem",
+         [clock](const std::string& p) {
+             QImage image(40, 24, QImage::Format_RGB32);
+             image.fill(Qt::blue);
+             const PictureResult r = SavePagePicture(image, p, clock);
+             return StoreResult{r.ok, r.detail};
+         }},
+    };
+}
+
+// The bytes of every file in the directory, by name.
+std::map<std::string, std::string> Contents(const std::string& dir) {
+    std::map<std::string, std::string> m;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) m[e.path().filename()] = Bytes(e.path());
+    return m;
+}
+
+// A full disk: the writer says so, naming the file, and every file keeps the
+// bytes it had (an absent one stays absent, no half record is left).
+TEST_F(UnusualDataFile, AFullDiskKeepsWhatWasThereAndSaysSo) {
+    for (const Writer& w : Writers()) {
+        for (bool existing : {false, true}) {
+            SCOPED_TRACE(std::string(w.name) + (existing ? ", file present" : ", no file yet"));
+            std::filesystem::remove_all(tmp.path().toStdString());
+            std::filesystem::create_directory(tmp.path().toStdString());
+            const std::string path = Path(w.file);
+            // Shorter than the limit, so an append starts and breaks off halfway.
+            if (existing) Write(path, "ab");
+            const auto before = Contents(tmp.path().toStdString());
+            StoreResult r;
+            {
+                const test::FileSizeLimit full(4);
+                ASSERT_TRUE(full.Ok());
+                r = w.write(path);
+            }
+            EXPECT_FALSE(r.ok);
+            EXPECT_NE(r.message.find(tmp.path().toStdString()), std::string::npos) << r.message;
+            EXPECT_EQ(Contents(tmp.path().toStdString()), before);
+        }
+    }
+}
+
+// Memos, captures and pictures may hold private messages: a new file is the
+// user's alone whatever the umask; an existing one keeps the mode it has.
+TEST_F(UnusualDataFile, NewDataFilesAreTheUsersAlone) {
+    const mode_t oldMask = ::umask(022);
+    for (const Writer& w : Writers()) {
+        for (bool existing : {false, true}) {
+            const bool picture = std::string(w.name) == "page picture";
+            if (existing && picture) continue;  // every picture is a new file
+            SCOPED_TRACE(std::string(w.name) + (existing ? ", file present with mode 0640" : ", new file"));
+            std::filesystem::remove_all(tmp.path().toStdString());
+            std::filesystem::create_directory(tmp.path().toStdString());
+            const std::string path = Path(w.file);
+            if (existing) {
+                Write(path, std::string(1200, ' '));
+                ASSERT_EQ(::chmod(path.c_str(), 0640), 0);
+            }
+            const StoreResult r = w.write(path);
+            EXPECT_TRUE(r.ok) << r.message;
+            const auto files = Contents(tmp.path().toStdString());
+            EXPECT_EQ(files.size(), 1u) << "no temporary file stays";
+            for (const auto& [name, bytes] : files) {
+                struct stat st {};
+                ASSERT_EQ(::stat(Path(name).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, existing ? 0640u : 0600u) << name;
+            }
+        }
+    }
+    ::umask(oldMask);
 }
 
 // The whole program: start and exit with a pipe as key file and a

@@ -16,9 +16,12 @@ XDisplay::XDisplay() {
         return;
     }
     // Xvfb picks a free display and writes its number on the given descriptor.
+    // Without -noreset it resets whenever its last client leaves: a short
+    // client before the manager is in (the check below) would break the
+    // manager's connection, and the tests would run without one.
     server_.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                          QStringLiteral("0"), QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
-                         QStringLiteral("tcp")});
+                         QStringLiteral("tcp"), QStringLiteral("-noreset")});
     for (int i = 0; i < 100 && display_.isEmpty() && server_.state() != QProcess::NotRunning; ++i) {
         server_.waitForReadyRead(100);
         const QByteArray out = server_.readAllStandardOutput().trimmed();
@@ -30,7 +33,18 @@ XDisplay::XDisplay() {
     }
     manager_.setProcessEnvironment(Environment());
     manager_.start(wm, {});
-    QTest::qWait(1500);  // time for the manager to take the screen
+    // openbox and fluxbox announce themselves on the root window once they
+    // manage the screen; twm does not, and gets a fixed moment.
+    const QString xprop = QStandardPaths::findExecutable(QStringLiteral("xprop"));
+    if (xprop.isEmpty() || wm.endsWith(QLatin1String("twm"))) {
+        QTest::qWait(1500);
+        return;
+    }
+    (void)QTest::qWaitFor([&] {
+        QString out;
+        return Run(xprop, {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")}, &out) &&
+               out.contains(QLatin1String("window id"));
+    }, 30000);
 }
 
 XDisplay::~XDisplay() {

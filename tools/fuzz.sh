@@ -1,9 +1,12 @@
 #!/bin/sh
 # Builds the libFuzzer targets (clang, ASan + UBSan) in build-fuzz/ and runs
-# each for SECONDS on WORKERS processes sharing one corpus, seeded with
-# fuzz/seeds, the kept findings and the shared viewdata frames. Findings land
-# in fuzz/regressions/TARGET, which the test suite replays. Prints runs and
-# speed per target and the total; exits 1 when anything was found.
+# them one after the other on WORKERS processes sharing one corpus per
+# target, seeded with fuzz/seeds, the kept findings and the shared viewdata
+# frames. SECONDS is the whole campaign, shared by need: the decoders and the
+# data path get the most, the small text readers the least (see weight).
+# Findings land in fuzz/regressions/TARGET, which the test suite replays.
+# Prints time, runs and speed per target and the total; exits 1 when
+# anything was found.
 #   tools/fuzz.sh SECONDS [WORKERS] [TARGET...]
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -47,6 +50,21 @@ if [ -d "$frames" ]; then
     done
 fi
 
+# Shares of the campaign's time. The decoders and the data path hold the most
+# state and take the longest inputs, the telnet layer is a stream parser of
+# its own; the text readers are small and fast, and an equal share gave them
+# most of the runs for little new.
+weight() {
+    case $1 in
+        cept_cells | vt100_cells | data_path*) echo 8 ;;
+        drawing | telnet) echo 4 ;;
+        address_page | handshake) echo 2 ;;
+        *) echo 1 ;;
+    esac
+}
+shares=0
+for t in $targets; do shares=$((shares + $(weight "$t"))); done
+
 maxlen() {
     case $1 in
         config_file | caret_notation) echo 512 ;;
@@ -62,10 +80,12 @@ maxlen() {
 
 export LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 summary="$out/fuzz-summary.txt"
-printf '%-16s %8s %14s %12s %9s\n' target workers runs "exec/s/wkr" findings >"$summary"
+printf '%-16s %8s %8s %14s %12s %9s\n' target seconds workers runs "exec/s/wkr" findings >"$summary"
 found=0
 total=0
 for t in $targets; do
+    share=$((seconds * $(weight "$t") / shares))
+    [ "$share" -ge 1 ] || share=1
     corpus="$out/corpus/$t"
     logs="$out/logs/$t"
     mkdir -p "$corpus" "$logs" "$root/fuzz/regressions/$t" "$root/fuzz/seeds/$t"
@@ -76,7 +96,7 @@ for t in $targets; do
     w=1
     while [ "$w" -le "$workers" ]; do
         # shellcheck disable=SC2086
-        "$out/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$(maxlen "$t")" -timeout=10 \
+        "$out/fuzz/fuzz_$t" -max_total_time="$share" -max_len="$(maxlen "$t")" -timeout=10 \
             -print_final_stats=1 $dict -artifact_prefix="$root/fuzz/regressions/$t/" \
             "$corpus" "$root/fuzz/seeds/$t" "$root/fuzz/regressions/$t" \
             $([ -d "$out/frame-seeds/$t" ] && echo "$out/frame-seeds/$t") >"$logs/$w.log" 2>&1 &
@@ -88,8 +108,8 @@ for t in $targets; do
     new=$(($(ls "$root/fuzz/regressions/$t" | wc -l) - before))
     [ "$new" -gt 0 ] && found=1
     total=$((total + runs))
-    printf '%-16s %8s %14s %12s %9s\n' "$t" "$workers" "$runs" "$speed" "$new" >>"$summary"
+    printf '%-16s %8s %8s %14s %12s %9s\n' "$t" "$share" "$workers" "$runs" "$speed" "$new" >>"$summary"
 done
-printf '%-16s %8s %14s\n' total "" "$total" >>"$summary"
+printf '%-16s %8s %8s %14s\n' total "$seconds" "" "$total" >>"$summary"
 cat "$summary"
 exit "$found"

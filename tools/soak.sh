@@ -1,7 +1,7 @@
 #!/bin/sh
 # Long run: the demo board in chaos mode (random pages in both emulations,
 # bursts of random bytes, hang-ups at random times) against the program, which
-# gets random keys, under Xvfb and openbox, in a network namespace of its own so
+# gets random keys and answers the dialogs it meets, under Xvfb and openbox, in a network namespace of its own so
 # the board's fixed ports are free. Samples the program's memory every minute
 # and fails when it grows by more than 5 MB after the first 5 minutes, or when
 # the program stops answering.
@@ -39,7 +39,8 @@ mkdir "$work/prog"
 cp build/zuduze resources/TAV_CEPT.TTF build/tools/board/zuduze-board "$work/prog/"
 
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: a server reset when its last client leaves would take the manager's connection with it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 x_pid=$!
 for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
 DISPLAY=":$(head -n1 "$work/display")"
@@ -89,7 +90,31 @@ keys="a b c d e f g h i j k l m n o p q r s t u v w x y z 0 1 2 3 4 5 6 7 8 9 Re
       alt+c alt+c alt+c alt+d alt+1 alt+2 alt+v alt+KP_Add alt+KP_Subtract"
 pick() { echo $keys | awk -v r="$(od -An -N2 -tu2 /dev/urandom)" '{ print $(r % NF + 1) }'; }
 
-win=$(xdotool search --sync --limit 1 --pid "$prog_pid" 2>/dev/null | head -n1 || true)
+win=$(xdotool search --sync --limit 1 --onlyvisible --pid "$prog_pid" --name '^T A V     v o r$' 2>/dev/null | head -n1 || true)
+
+# A modal dialog (above all "Collegamento interrotto") takes every key until
+# it is answered: each visible window of the program but the main one gets
+# Escape, which every dialog takes as its safe answer (never the exit), or
+# alt+s ("&Si") right after the soak's own hang-up (alt+d asks "Confermi
+# interruzione ?"). An answered dialog mostly means the line is down: alt+c
+# connects again at once.
+answers=0
+confirm=0
+answer_dialogs() {
+    answered=0
+    for id in $(xdotool search --onlyvisible --pid "$prog_pid" 2>/dev/null || true); do
+        [ "$id" = "$win" ] && continue
+        if [ "$confirm" -eq 1 ]; then key=alt+s; else key=Escape; fi
+        xdotool windowactivate --sync "$id" key --clearmodifiers "$key" >/dev/null 2>&1 && answered=1
+    done
+    [ "$answered" -eq 1 ] || return 0
+    answers=$((answers + 1))
+    confirm=0
+    [ -n "$win" ] && xdotool windowactivate --sync "$win" key --clearmodifiers alt+c >/dev/null 2>&1 || true
+}
+# The board hangs up 5 to 60 s into a session; the soak hangs up itself every 5 to 12 s.
+next_hangup=$(($(date +%s) + 8))
+sessions() { grep -c "^board#[0-9]* aperta$" "$work/board.log" || true; }
 start=$(date +%s)
 end=$((start + minutes * 60))
 next_sample=$start
@@ -98,13 +123,13 @@ base_rss=0
 max_rss=0
 worst_probe=0
 status=0
-echo "minute rss_kb probe_ms"
+echo "minute rss_kb probe_ms sessions answers"
 while [ "$(date +%s)" -lt "$end" ]; do
     kill -0 "$prog_pid" 2>/dev/null || { echo "soak: the program ended" >&2; status=1; break; }
     if [ "$(date +%s)" -ge "$next_sample" ]; then
         ms=$(probe || true)
         rss=$(rss_kb)
-        echo "$minute $rss ${ms:-none}"
+        echo "$minute $rss ${ms:-none} $(sessions) $answers"
         [ -z "$ms" ] && { echo "soak: the program stopped answering" >&2; status=1; break; }
         [ "$ms" -gt "$worst_probe" ] && worst_probe=$ms
         [ "$minute" -eq 5 ] && base_rss=$rss
@@ -117,12 +142,21 @@ while [ "$(date +%s)" -lt "$end" ]; do
         minute=$((minute + 1))
         next_sample=$((start + minute * 60))
     fi
+    answer_dialogs
     [ -n "$win" ] && xdotool windowactivate --sync "$win" >/dev/null 2>&1 || true
+    if [ "$(date +%s)" -ge "$next_hangup" ]; then
+        xdotool key --clearmodifiers alt+d 2>/dev/null || true
+        confirm=1
+        next_hangup=$(($(date +%s) + $(od -An -N1 -tu1 /dev/urandom) % 8 + 5))
+        sleep 0.3
+        answer_dialogs
+        confirm=0
+        continue
+    fi
     xdotool key --clearmodifiers "$(pick)" 2>/dev/null || true
     sleep 0.$(( $(od -An -N1 -tu1 /dev/urandom) % 3 + 1 ))
 done
-sessions=$(grep -c "aperta" "$work/board.log" || true)
-echo "soak: $sessions board sessions"
+echo "soak: $(sessions) board sessions, $answers dialogs answered"
 echo "soak: $minutes min, seed $seed, rss at minute 5 ${base_rss} kB, highest ${max_rss} kB, slowest answer ${worst_probe} ms"
 [ "$status" -eq 0 ] && echo "soak: passed"
 exit "$status"
