@@ -58,7 +58,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
       files_(std::move(files)) {
     InitIconResources();
     setWindowTitle(QStringLiteral("T A V     v o r"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
+    setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_program.png")));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     twips::SetOuterSize(this, 6552, 5268);
@@ -252,7 +252,7 @@ void TTY::Repaint() {
     if (WindowFontSize() != g.fontSize || g.emulation != emulationBefore) setscreen(*this);
     Timer4.SetEnabled(false);
     if (g.iconPhase != 1) {
-        setWindowIcon(QIcon(QStringLiteral(":/icons/icon_panel.png")));
+        setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_panel.png")));
         g.iconPhase = 1;
     }
     DefaultForeground(g);

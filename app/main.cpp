@@ -115,6 +115,10 @@ int main(int argc, char** argv) {
         tty.raise();
         tty.activateWindow();
     };
+    tty.exitFunction = [&instance](int code) {
+        instance.Release();
+        EndProcess(code);
+    };
     CloseOnTerm(tty);
     if (!cl.addressHost.empty()) tty.conn.addressHost = cl.addressHost;
     tty.Load(cl.debugSwitch);

@@ -22,8 +22,13 @@ QString SingleInstance::KeyFor(const QString& programDir) {
 
 SingleInstance::SingleInstance(const QString& key) : key_(key) {}
 
-SingleInstance::~SingleInstance() {
+SingleInstance::~SingleInstance() { Release(); }
+
+void SingleInstance::Release() {
     if (server_) server_->close();
+    server_.reset();
+    if (lock_) lock_->unlock();
+    lock_.reset();
 }
 
 bool SingleInstance::Acquire() {

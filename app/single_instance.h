@@ -20,6 +20,9 @@ public:
 
     // True when this is the first copy; otherwise the first was asked to activate.
     bool Acquire();
+    // Gives up the lock and the socket; the process ends without destructors,
+    // and a lock left behind makes every later start take the stale-lock path.
+    void Release();
     // Called in the first copy when a later one starts.
     std::function<void()> onActivate;
 

@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QFontMetrics>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -20,6 +21,8 @@ namespace zuduze {
 namespace {
 QString Rgb(QRgb c) { return QStringLiteral("rgb(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c)); }
 }  // namespace
+
+QIcon ProgramIcon(const QString& resource) { return QIcon(QPixmap(resource, "PNG")); }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
                   const LabelStyle& style) {

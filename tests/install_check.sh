@@ -117,6 +117,7 @@ check_run() {  # $1 = the installed /usr
     # The function-key file is written at start-up; the settings at exit.
     wait_for_file "$tmp/config/zuduze/zuduze.key" $pid
     sleep 1
+    ls "$tmp/runtime"/zuduze-*.lock >/dev/null 2>&1 || fail "no single-instance lock in XDG_RUNTIME_DIR"
     if kill -0 $pid 2>/dev/null; then
         kill -TERM $pid
         rc=0
@@ -130,7 +131,8 @@ check_run() {  # $1 = the installed /usr
     [ -f "$tmp/config/zuduze/zuduze.cfg" ] || fail "no zuduze.cfg under XDG_CONFIG_HOME after the exit"
     [ -d "$tmp/data/zuduze" ] || fail "XDG_DATA_HOME/zuduze not created"
     [ "$(stat -c %a "$tmp/config/zuduze" 2>/dev/null)" = 700 ] || fail "config folder is not the user's alone"
-    ls "$tmp/runtime"/zuduze-*.lock >/dev/null 2>&1 || fail "no single-instance lock in XDG_RUNTIME_DIR"
+    # The exit gives the lock up; one left behind sends every start down the stale-lock path.
+    ! ls "$tmp/runtime"/zuduze-*.lock >/dev/null 2>&1 || fail "the single-instance lock was left after the exit"
     ls -A "$r/bin" | cmp -s - "$tmp/bin.before" || fail "the program wrote beside its executable"
     [ -z "$(ls -A "$home")" ] || fail "files under HOME although the XDG folders were given: $(ls -A "$home")"
     if [ $failures -gt 0 ]; then echo "--- program output:" >&2; cat "$tmp/run.log" >&2; fi
