@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <unistd.h>
 #include <utility>
 
 #include "cept/cept.h"
@@ -298,6 +300,15 @@ void TTY::paintEvent(QPaintEvent* e) {
     const double s = image.devicePixelRatio();
     for (const QRect& r : e->region())
         p.drawImage(QRectF(r), image, QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s));
+    if (frameLog_ >= 0) {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        char line[64];
+        const int n = std::snprintf(line, sizeof line, "%lld %llu\n",
+                                    static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000,
+                                    static_cast<unsigned long long>(bytesToDecoders_));
+        [[maybe_unused]] const ssize_t w = ::write(frameLog_, line, static_cast<size_t>(n));
+    }
 }
 
 void TTY::showEvent(QShowEvent* e) {

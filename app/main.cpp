@@ -4,7 +4,9 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -120,6 +122,11 @@ int main(int argc, char** argv) {
         EndProcess(code);
     };
     CloseOnTerm(tty);
+    // Measurements only: a line per painted frame (see docs/DEVELOPING.md).
+    if (const char* log = std::getenv("ZUDUZE_FRAME_LOG"); log && *log) {
+        const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) tty.SetFrameLog(fd);
+    }
     if (!cl.addressHost.empty()) tty.conn.addressHost = cl.addressHost;
     tty.Load(cl.debugSwitch);
     if (cl.record) tty.ToggleRecording();

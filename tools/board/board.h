@@ -38,6 +38,7 @@ struct Options {
     // hang-ups at random times, from this seed; -1 off.
     long long chaosSeed = -1;
     long long floodBytes = 0;                        // random bytes sent after the first screen
+    std::string stream;                              // bytes sent once, half a second after the first screen
 };
 
 // Bytes as hex pairs, for the log.
@@ -99,6 +100,7 @@ private:
     void CloseNow();
     void ChaosStep();
     void FloodStep();
+    void StreamStep();
 
     QTcpSocket* socket_;
     const Options& options_;
@@ -120,6 +122,7 @@ private:
     QTimer chaosTimer_;
     std::mt19937_64 random_;
     long long floodLeft_ = 0;
+    size_t streamAt_ = std::string::npos;  // next byte of the stream; npos while it waits or is done
 };
 
 }  // namespace board

@@ -2,6 +2,7 @@
 // client against and to test it; switches make it misbehave on purpose.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 #include "board.h"
@@ -69,9 +70,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption chaos("chaos", "Pagine casuali nelle due forme, byte casuali e riagganci a caso (seme).",
                                    "seme");
     const QCommandLineOption flood("flood", "Dopo la prima schermata invia n megabyte di byte casuali.", "n");
+    const QCommandLineOption stream("stream", "Mezzo secondo dopo la prima schermata invia una volta il file.", "file");
     const QCommandLineOption check("check", "Controlla che le pagine entrino nello schermo ed esce.");
     parser.addOptions({boardPort, pagePort, address, txtAddress, wordPage, noMarker, crlf, endless, refuse,
-                       closeAfter, noFirst, firstDelay, silent, message, trickle, hexLog, chaos, flood, check});
+                       closeAfter, noFirst, firstDelay, silent, message, trickle, hexLog, chaos, flood, stream, check});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return Fail("argomento inatteso: " + parser.positionalArguments().first());
@@ -129,6 +131,13 @@ int main(int argc, char** argv) {
         const double mb = parser.value(flood).toDouble(&ok);
         if (!ok || mb <= 0 || mb > 100000) return Fail("--flood vuole i megabyte");
         o.floodBytes = static_cast<long long>(mb * 1000000);
+    }
+
+    if (parser.isSet(stream)) {
+        QFile f(parser.value(stream));
+        if (!f.open(QIODevice::ReadOnly)) return Fail("--stream: impossibile leggere " + parser.value(stream));
+        o.stream = f.readAll().toStdString();
+        if (o.stream.empty()) return Fail("--stream: il file e' vuoto");
     }
 
     board::Board b(o);
