@@ -11,6 +11,11 @@ struct CommandLine {
     bool help = false;
     bool version = false;
     std::string addressHost;   // --address-host HOST[:PORT], "" = the default
+    std::string boardHost;     // --board HOST[:PORT]: straight to a board, "" = through the address page
+    int boardPort = 4736;
+    bool serviceMode = false;  // --service-mode: the board is a character-at-a-time service
+    bool telnet = false;       // --telnet: it speaks telnet
+    std::string service;       // --service NAME: the directory entry to connect to
     bool record = false;       // --record: recording on from the start
     std::string replay;        // --replay FILE: off line on a capture or byte file
     bool vt100 = false;        // --vt100: replay or render in VT100
@@ -23,6 +28,8 @@ struct CommandLine {
 };
 
 CommandLine ParseCommandLine(const QStringList& args);  // without the program name
+// HOST[:PORT] of --board ([ADDRESS]:PORT for an IPv6 address); false when unreadable.
+bool SplitBoardAddress(const std::string& text, std::string* host, int* port);
 const char* Usage();
 // "zuduze VERSION" and a line end.
 std::string VersionLine();

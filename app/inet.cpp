@@ -194,6 +194,18 @@ void TTY::InitProgram() {
     ProbeFontSizes(*this);
     const StoreResult cfg = ReadConfigFile(g, config, files_.Path(".cfg"), [this] { ShowModal(GetForm12()); });
     if (!cfg.ok) ShowMessage(cfg.message);
+    // The directory's bad lines are said once, here; the window lists them again.
+    const BoardsLoad boards = LoadBoards(files_.Path(".boards"));
+    boards_ = boards.dir;
+    if (!boards.result.ok) ShowMessage(boards.result.message);
+    if (!boards_.problems.empty()) {
+        std::string text = "Rubrica " + files_.Path(".boards") + ", righe saltate:";
+        constexpr size_t kShown = 10;
+        for (size_t i = 0; i < boards_.problems.size() && i < kShown; ++i) text += "\n" + boards_.problems[i];
+        if (boards_.problems.size() > kShown)
+            text += "\n... e altre " + std::to_string(boards_.problems.size() - kShown);
+        ShowMessage(text);
+    }
     layoutState.centrePending = true;
     Timer1.SetEnabled(false);
     DefaultForeground(g);

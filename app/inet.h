@@ -123,6 +123,10 @@ public:
     void OpenFunctionKeys() override;      // Form10
     void OpenHelp(int16_t page) override;  // Form11 at helpPage = page (0 or -8)
     void OpenSendText() override;          // Form14
+    void OpenBoards() override;            // Form15, the directory
+    // The directory as read at start; connecting by one of its entries (only while idle).
+    BoardDirectory& Boards() override { return boards_; }
+    void ConnectTo(const BoardEntry& entry) override;
 
     // Alt+R: concealed text shown or hidden; only the drawing changes.
     void ToggleReveal() override;
@@ -218,6 +222,7 @@ private:
     void ShowStatusLine(const std::string& text, QRgb background) override;
     bool SendSwitchRequest(Emulation emulation) override;
     void DropConnection() override;
+    bool SwitchesLocally() const override { return conn.ServiceMode(); }
 
     // ConnectionHost (connection_host.cpp)
     Timer& WaitTimer() override { return Timer3; }
@@ -255,6 +260,7 @@ private:
     void TopBarClick(TopBar::Button b);
 
     ProgramFiles files_;
+    BoardDirectory boards_;
     ImageDc dc_;
     Gdi* dcOverride_ = &dc_;
     FontInstaller fonts_{g};

@@ -68,6 +68,7 @@ void Keyboard::RunCommand(Command c) {
         case Command::Help: host_.OpenHelp(0); break;
         case Command::Notice: host_.OpenHelp(-8); break;
         case Command::SendText: host_.OpenSendText(); break;
+        case Command::Boards: host_.OpenBoards(); break;
     }
 }
 
@@ -202,6 +203,7 @@ void Keyboard::RunHotKey(const HotKey& row) {
         case HotAction::Reveal: host_.ToggleReveal(); break;
         case HotAction::SavePicture: host_.SavePagePicture(); break;
         case HotAction::Record: host_.ToggleRecording(); break;
+        case HotAction::Boards: command(Command::Boards); break;
         case HotAction::SmallestSize: SizeKey(false); break;
         case HotAction::LargestSize: SizeKey(true); break;
     }
@@ -268,9 +270,10 @@ void Keyboard::SoftKeyClick(int index) {
             return;
         }
         if (!host_.AnswerTimer().Enabled()) host_.AnswerTimer().SetEnabled(true);
-        echo = "\r";
+        // A service echoes for itself.
+        if (!host_.Conn().ServiceMode()) echo = "\r";
     }
-    Echo(echo);
+    if (!echo.empty()) Echo(echo);
     host_.SetSoftKeyEnabled(index, true);
 }
 

@@ -28,6 +28,7 @@ public:
         Help,               // Alt+/: Form11 at page 0
         Notice,             // Alt+A: Form11 at page -8
         SendText,           // Alt+T: Form14
+        Boards,             // Alt+B: Form15, the directory
     };
 
     explicit Keyboard(KeyboardHost& host);

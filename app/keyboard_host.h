@@ -53,6 +53,7 @@ public:
     virtual void OpenFunctionKeys() = 0;
     virtual void OpenHelp(int16_t page) = 0;
     virtual void OpenSendText() = 0;
+    virtual void OpenBoards() = 0;
 };
 
 }  // namespace zuduze

@@ -131,6 +131,19 @@ int main(int argc, char** argv) {
     tty.Load(cl.debugSwitch);
     if (cl.record) tty.ToggleRecording();
     if (!cl.replay.empty()) tty.replay.Start(LoadReplayFrames(replayBytes, cl.vt100));
+    if (!cl.boardHost.empty()) {
+        BoardEntry e{"--board", cl.boardHost, cl.boardPort, cl.serviceMode ? BoardProfile::Service : BoardProfile::Board,
+                     cl.telnet, tty.g.emulation};
+        tty.ConnectTo(e);
+    } else if (!cl.service.empty()) {
+        if (const BoardEntry* e = FindBoard(tty.Boards(), cl.service)) {
+            tty.ConnectTo(*e);
+        } else {
+            const std::string text = "Nella rubrica non c'e' la voce " + cl.service;
+            std::fprintf(stderr, "zuduze: %s\n", text.c_str());
+            tty.ShowMessage(text);
+        }
+    }
     // The program ends only through ExitProgram.
     for (;;) app.exec();
 }

@@ -7,10 +7,11 @@
 namespace zuduze {
 
 void TTY::ToggleReveal() {
-    // The setting is the concealing decoder's; it outlives a switch to the other emulation.
-    Decoder& concealing = DecoderFor(Emulation::Prestel);
-    concealing.SetReveal(!concealing.Reveal());
-    notify.ShowStatus(concealing.Reveal() ? "Rivela attivo" : "Rivela disattivo");
+    // One setting for both emulations; it outlives a switch between them.
+    const bool on = !DecoderFor(Emulation::Prestel).Reveal();
+    DecoderFor(Emulation::Prestel).SetReveal(on);
+    DecoderFor(Emulation::Vt100).SetReveal(on);
+    notify.ShowStatus(on ? "Rivela attivo" : "Rivela disattivo");
     // The page is drawn again from its model; nothing else is touched.
     if (ActiveDecoder().HasConcealment()) Invalidate();
 }

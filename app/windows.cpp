@@ -1,9 +1,11 @@
 // Opening the program's windows from the top bar, the hot keys and the other windows.
 #include "app/inet.h"
+#include "screen/canvas.h"
 #include "dialogs/modal.h"
 #include "dialogs/form10.h"
 #include "dialogs/form11.h"
 #include "dialogs/form14.h"
+#include "dialogs/form15.h"
 #include "dialogs/form5.h"
 #include "dialogs/form8.h"
 
@@ -42,6 +44,22 @@ void TTY::OpenHelp(int16_t page) {
 void TTY::OpenSendText() {
     Form14 f(*this);
     ShowModal(f);
+}
+
+void TTY::OpenBoards() {
+    Form15 f(*this);
+    ShowModal(f);
+}
+
+void TTY::ConnectTo(const BoardEntry& entry) {
+    if (g.STprg != stprg::kIdle) return;
+    conn.SetRoute(entry);
+    // The layout changes before the connect message is written in it.
+    if (entry.emulation != g.emulation) {
+        zuduze::SwitchEmulation(*this, entry.emulation);
+        SetScreen();
+    }
+    conn.Command2Click();
 }
 
 }  // namespace zuduze

@@ -48,13 +48,15 @@ void Cept::ApplyAttribute(int code) {
     CeptRow& row = ceptRows[s.row];
     const int letter = AttributeLetter(code);
     switch (letter) {
+    // A colour ends conceal wherever the row is rendered from, so that a row
+    // re-rendered from its start looks as it did when drawn.
     case '@': case 'A': case 'B': case 'C': case 'D': case 'E': case 'F': case 'G':
         s.fg = ColourOf(letter);
-        s.attr &= ~AttrMosaic;
+        s.attr &= ~(AttrMosaic | AttrConceal);
         break;
     case 'P': case 'Q': case 'R': case 'S': case 'T': case 'U': case 'V': case 'W':
         s.fg = ColourOf(letter);
-        s.attr |= AttrMosaic;
+        s.attr = static_cast<int16_t>((s.attr | AttrMosaic) & ~AttrConceal);
         break;
     case ']':
         s.bg = s.fg;
@@ -100,7 +102,7 @@ void Cept::RenderSpan(int16_t mode, int16_t& count) {
         }
     }
     const int last = std::min(c0 + std::max<int>(count, 1) - 1, static_cast<int>(kCols));
-    const CellTarget target = mode == decoder_mode::kDraw && ceptRows[r - 1].doubleHeight < 1 ? Target() : CellTarget{};
+    const CellTarget target = mode == decoder_mode::kDraw && ceptRows[r - 1].doubleHeight < 1 ? target_ : CellTarget{};
     for (int c = c0; c <= last; ++c) {
         CeptCell& cell = cells[c];
         if (cell.code >= 0x80) {
@@ -287,11 +289,8 @@ void Cept::ColourChangeSpan(int16_t, int16_t& count) {
     const auto& cells = ceptCells[s.row];
     count = 1;
     int i = c0;
-    int limit = ceptRows[s.row].usedLength;
-    if (s.attr & AttrConceal) {
-        limit = kCols;
-        if (cells[c0].attr & AttrConceal) s.attr &= ~AttrConceal;
-    }
+    // Concealed cells after it come back: the colour ends conceal (ApplyAttribute).
+    const int limit = (s.attr & AttrConceal) ? kCols : ceptRows[s.row].usedLength;
     bool seenColour = false, inBackground = false;
     for (;;) {
         if (++i > limit) break;
@@ -377,7 +376,7 @@ void Cept::RerenderRow(int16_t mode, int16_t& row) {
         s.bg = g.backgroundIndex;
         s.attr = 0;
     }
-    const CellTarget target = mode == decoder_mode::kDraw ? Target() : CellTarget{};
+    const CellTarget target = mode == decoder_mode::kDraw ? target_ : CellTarget{};
     for (int c = first; c <= last; ++c) {
         CeptCell& cell = ceptCells[r][c];
         if (cell.code >= 0x80) ApplyAttribute(cell.code);

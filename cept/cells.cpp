@@ -1,5 +1,6 @@
 // Putting CEPT cells on the screen: glyph choice (text, mosaics, held
-// mosaics, conceal), the colour caches, the block cursor and flashing.
+// mosaics, conceal), the colour caches, the block cursor and flashing, and
+// the short path of the common displayable character beside its drawing.
 #include "core/state.h"
 #include "cept/cept.h"
 
@@ -36,14 +37,30 @@ Cept::CellTarget Cept::Target() {
 }
 
 void Cept::DrawCell(int col, int row, int code, int fg, int bg, int attr) {
-    const CellTarget t = Target();
-    if (t.dc) DrawCell(t, col, row, code, fg, bg, attr);
+    if (target_.dc) DrawCell(target_, col, row, code, fg, bg, attr);
+}
+
+void Cept::FlushCells() {
+    if (run_.length == 0) return;
+    const int n = run_.length;
+    run_.length = 0;
+    const CellTarget& t = target_;
+    Gdi& dc = *t.dc;
+    if (textColourCache != run_.fg) {
+        dc.SetTextColor(PaletteRgb(run_.fg));
+        textColourCache = static_cast<int16_t>(run_.fg);
+    }
+    SetBackColour(dc, run_.bg);
+    dc.CellsOut((run_.col - 1) * t.cellWidth, (run_.row - 1) * t.cellHeight + t.screenTop, t.cellWidth, run_.col - 1,
+                run_.row - 1, run_.glyphs, n);
 }
 
 void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr) {
+    FlushCells();
     int d = 0x20;
     if (code >= 0x80) {
-        if (attr & AttrHold) d = HeldMosaic(row, col);
+        // A held mosaic shows only in mosaic mode; in text mode it would come out as a letter.
+        if ((attr & (AttrHold | AttrMosaic)) == (AttrHold | AttrMosaic)) d = HeldMosaic(row, col);
     } else if (code != 0 && (reveal || !(attr & AttrConceal))) {
         d = code;
     }
@@ -56,7 +73,44 @@ void Cept::DrawCell(const CellTarget& t, int col, int row, int code, int fg, int
     }
     SetBackColour(dc, bg);
     const char glyph = static_cast<char>(d);
-    dc.TextOut((col - 1) * t.cellWidth, (row - 1) * t.cellHeight + t.screenTop, &glyph, 1);
+    dc.CellsOut((col - 1) * t.cellWidth, (row - 1) * t.cellHeight + t.screenTop, t.cellWidth, col - 1, row - 1, &glyph, 1);
+}
+
+// The common case on its own: a displayable character over a cell that holds
+// no attribute, which re-renders that one cell. False when it is another case.
+bool Cept::TakeDisplayable(int16_t mode, int c) {
+    CeptState& s = ceptState;
+    if (c < 0x20 || c >= 0x80 || s.escPending == 1) return false;
+    const int r = s.row, col = s.col;
+    CeptCell& cell = ceptCells[r][col];
+    if (cell.code >= 0x80 && AttributePosition(cell.code) > 0) return false;
+    cell.code = static_cast<int16_t>(c == 0x5F ? 0x23 : c);  // the "#" key arrives as "_"
+    if (mode == decoder_mode::kDraw && target_.dc && ceptRows[r - 1].doubleHeight < 1) {
+        // What DrawCell shows for a displayable code, added to the open run.
+        const int d = MosaicGlyph(reveal || !(s.attr & AttrConceal) ? cell.code : 0x20, s.attr);
+        if (run_.length == 0 || run_.row != r || run_.col + run_.length != col || run_.fg != s.fg || run_.bg != s.bg) {
+            FlushCells();
+            run_.row = r;
+            run_.col = col;
+            run_.fg = s.fg;
+            run_.bg = s.bg;
+        }
+        run_.glyphs[run_.length++] = static_cast<char>(d);
+    }
+    cell.fgPlus1 = static_cast<int16_t>(s.fg + 1);
+    cell.bgPlus1 = static_cast<int16_t>(s.bg + 1);
+    cell.attr = s.attr;
+    CeptRow& row = ceptRows[r];
+    if (row.usedLength < col) row.usedLength = static_cast<int16_t>(col);
+    if (col < kCols) {
+        s.col = static_cast<int16_t>(col + 1);
+    } else {
+        // The page never scrolls: past row 24 writing goes on at the top.
+        s.col = 1;
+        s.row = r >= kRows ? 1 : r + 1;
+        DeriveCursorAttributes(s.col);
+    }
+    return true;
 }
 
 int Cept::HeldMosaic(int row, int col) const {
@@ -78,6 +132,7 @@ int Cept::HeldMosaic(int row, int col) const {
 
 void Cept::DrawRun(int row, int firstCol, int fg, int bg, char* text, int length) {
     if (host_.IsMinimized() || length <= 0) return;
+    FlushCells();
     const int a = ceptCells[row][firstCol].attr;
     if (a & AttrMosaic)
         for (int i = 0; i < length; ++i)

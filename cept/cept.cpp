@@ -14,6 +14,9 @@ Cept::Cept(DecoderHost& host) : host_(host) {
 void Cept::CeptWrite(int16_t& mode, std::string& text) {
     CeptState& s = ceptState;
     host_.SetTimer1(false);
+    // Nothing in one call changes where cells go or whether the window is minimised.
+    g_ = &host_.G();
+    target_ = Target();
 
     if (mode == decoder_mode::kPageText && !text.empty()) {
         text = PageText(1);
@@ -34,8 +37,13 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
         pendingInput += text;
         if (mode == decoder_mode::kDraw && (s.modeFlags & CursorVisible)) SetCursorPhase(0);
 
-        while (pendingPos < pendingInput.size())
-            TakeCharacter(mode, static_cast<unsigned char>(pendingInput[pendingPos++]));
+        const char* input = pendingInput.data();
+        const size_t n = pendingInput.size();
+        while (pendingPos < n) {
+            const int c = static_cast<unsigned char>(input[pendingPos++]);
+            if (!TakeDisplayable(mode, c)) TakeCharacter(mode, c);
+        }
+        FlushCells();
         pendingInput.clear();  // keeps its capacity for the next block
         pendingPos = 0;
 
@@ -52,6 +60,8 @@ void Cept::CeptWrite(int16_t& mode, std::string& text) {
     }
 
     if ((s.modeFlags & CursorVisible) || s.flashCount != 0) host_.SetTimer1(true);
+    FlushCells();
+    target_ = CellTarget{};
 }
 
 void Cept::TakeCharacter(int16_t mode, int c) {
@@ -74,12 +84,15 @@ void Cept::TakeCharacter(int16_t mode, int c) {
             ++s.col;
             if (s.col < kCols) DeriveCursorAttributes(s.col);
         } else {
+            // The new code is in place before the old one's span is worked out: a
+            // removal may re-render the whole row, which must not see the old code.
+            const int16_t old = cell.code;
+            cell.code = static_cast<int16_t>(c);
             if (oldIsAttribute) {
-                count = cell.code;
+                count = old;
                 int16_t removed = -1;
                 AttributeChangeSpan(mode, count, removed);
             }
-            cell.code = static_cast<int16_t>(c);
             int16_t p = AttributePosition(c);
             if (p > 0) AttributeChangeSpan(mode, count, p);
         }
@@ -190,6 +203,7 @@ void Cept::ClearPage(int16_t mode) {
     }
     if (mode != decoder_mode::kDraw || host_.IsMinimized()) return;
 
+    FlushCells();
     Gdi& dc = host_.Dc();
     backColourCache = s.bg;
     textColourCache = s.fg;

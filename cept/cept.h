@@ -174,6 +174,18 @@ private:
         int cellWidth = 0, cellHeight = 0, screenTop = 0;
     };
     CellTarget Target();
+    // The target settled at the start of the current CeptWrite call.
+    CellTarget target_;
+    const Globals* g_ = nullptr;  // the host's settings, for the current call
+    bool TakeDisplayable(int16_t mode, int c);
+    // Glyphs of consecutive cells of one row in one pair of colours, drawn
+    // together before anything else is drawn and at the end of each call.
+    struct CellRun {
+        int row = 0, col = 0, fg = 0, bg = 0, length = 0;
+        char glyphs[kCols];
+    };
+    CellRun run_;
+    void FlushCells();
     void DrawCell(int col, int row, int code, int fg, int bg, int attr);
     void DrawCell(const CellTarget& t, int col, int row, int code, int fg, int bg, int attr);
     void DrawRun(int row, int firstCol, int fg, int bg, char* text, int length);

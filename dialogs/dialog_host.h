@@ -13,6 +13,8 @@ class QWidget;
 
 namespace zuduze {
 
+struct BoardDirectory;
+struct BoardEntry;
 struct Globals;
 struct ProgramFiles;
 class Connection;
@@ -43,6 +45,9 @@ public:
     virtual void OpenHelp(int16_t page) = 0;  // the help window at that page
     virtual void OpenFunctionKeys() = 0;      // the function-key editor
     virtual void ExitProgram() = 0;           // shut-down
+    // The board directory as read at start, and connecting by one of its entries.
+    virtual BoardDirectory& Boards() = 0;
+    virtual void ConnectTo(const BoardEntry& entry) = 0;
 };
 
 }  // namespace zuduze

@@ -77,6 +77,17 @@ HelpSet HelpPages(int16_t helpPage) {
                             "PRECEDENTI ripristina la situazione precedente", "ORIGINALI  rilegge da disco",
                             "SALVA      memorizza  su disco", "ABBANDONA  esce senza modificare",
                             "OK         accetta i tasti visualizzati", ""})}};
+        case 15:
+            return {"HELP - rubrica", false,
+                    {Lines({"ALT B apre la rubrica delle BBS, scritta nel file zuduze.boards", "",
+                            "COMANDI DISPONIBILI", "CONNETTI  si collega alla voce scelta (anche INVIO)",
+                            "AGGIUNGI  aggiunge una voce con i dati scritti", "MODIFICA  cambia la voce scelta",
+                            "ELIMINA   toglie la voce scelta", "CHIUDI    chiude la finestra", ""}),
+                     Lines({"PROFILI", "", "PAGINA    indirizzo della BBS letto dalla pagina web",
+                            "BOARD     collegamento diretto a host e porta",
+                            "SERVIZIO  ogni tasto parte subito, l'eco e' del servizio;",
+                            "          nessun cambio grafica richiesto alla BBS", "",
+                            "TELNET    la negoziazione e' gestita dal programma", ""})}};
         default:
             return {"", true, {Lines({"", "", "", "HEP NON DISPONIBILE"})}};
     }

@@ -15,7 +15,7 @@ using mods::kAltAny;
 using mods::kShift;
 
 // In the order of the help page; the keys it leaves out come last.
-constexpr std::array<HotKey, 22> kHotKeys = {{
+constexpr std::array<HotKey, 23> kHotKeys = {{
     {'1', kAltAny, Prestel, "ALT 1  prestel", 1, 1},
     {'2', kAltAny, Vt100, "ALT 2  VT100", 1, 1},
     {vk::Add, kAltAny, LargestSize, "ALT +  (tastierino) massime dimensioni", 1, 2},
@@ -26,7 +26,7 @@ constexpr std::array<HotKey, 22> kHotKeys = {{
     {'T', kAltAny, SendText, "ALT T  invia un testo in cpe/aree", 2, 1},
     {'M', kAltAny, Memo, "ALT M  visualizza dati memorizzati", 2, 1},
     {'M', kAlt | kShift, CaptureMemo, "ALT SHIFT M  memorizza lo schermo", 2, 1},
-    {'R', kAltAny, Reveal, "ALT R  mostra/nasconde il testo nascosto", 2, 2},
+    {'R', kAltAny, Reveal, "ALT R  mostra/nasconde testo nascosto (Prestel e VT100)", 2, 2},
     {'F', kAlt | kShift, SavePicture, "ALT SHIFT F  salva la pagina come immagine", 2, 2},
     {'G', kAltAny, Record, "ALT G  attiva/disattiva registrazione", 2, 2},
     {vk::Home, kAltAny, DebugWindow},
@@ -38,6 +38,8 @@ constexpr std::array<HotKey, 22> kHotKeys = {{
     {'E', kAltAny, Exit},
     {'I', kAltAny, Minimise},
     {'O', kAltAny, Options},
+    // Beyond the first help set: the directory has help pages of its own.
+    {'B', kAltAny, Boards},
 }};
 
 std::string KeyName(int key) {

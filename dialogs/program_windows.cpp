@@ -9,6 +9,7 @@
 #include "dialogs/form12.h"
 #include "dialogs/form13.h"
 #include "dialogs/form14.h"
+#include "dialogs/form15.h"
 #include "dialogs/form2.h"
 #include "dialogs/form3.h"
 #include "dialogs/form5.h"
@@ -32,7 +33,7 @@ QWidget* MakeAlone(DialogHost&) {
     return new W();
 }
 
-constexpr std::array<ProgramWindow, 13> kWindows = {{
+constexpr std::array<ProgramWindow, 14> kWindows = {{
     {"Form1", "ConfirmDisconnectDialog", Make<Form1>},
     {"Form2", "ExitDialog", Make<Form2>},
     {"Form3", "ConnectionFailedDialog", Make<Form3>},
@@ -46,6 +47,7 @@ constexpr std::array<ProgramWindow, 13> kWindows = {{
     {"Form12", "ConfigErrorDialog", MakeAlone<Form12>},
     {"Form13", "TraceWindow", Make<Form13>},
     {"Form14", "SendTextDialog", Make<Form14>},
+    {"Form15", "BoardDirectoryDialog", Make<Form15>},
 }};
 
 }  // namespace

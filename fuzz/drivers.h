@@ -35,5 +35,7 @@ std::string RunConfigFile(const uint8_t* data, size_t size);
 std::string RunFunctionKeyFile(const uint8_t* data, size_t size);
 std::string RunCaretNotation(const uint8_t* data, size_t size);
 std::string RunMemoView(const uint8_t* data, size_t size);
+std::string RunTelnet(const uint8_t* data, size_t size);
+std::string RunBoardsFile(const uint8_t* data, size_t size);
 
 }  // namespace zuduze::fuzz

@@ -1,10 +1,13 @@
 // Drivers for the texts read before the board's screen: the address page and
-// the first-screen handshake, fed in blocks as the socket would deliver them.
+// the first-screen handshake, fed in blocks as the socket would deliver them;
+// and the telnet layer beside a plain reference stripper.
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "fuzz/drivers.h"
 #include "net/address_text.h"
+#include "net/telnet.h"
 
 namespace zuduze::fuzz {
 
@@ -95,6 +98,85 @@ std::string RunHandshake(const uint8_t* data, size_t size) {
             return "screen without its start";
         }
         return {};
+    }
+    return {};
+}
+
+
+namespace {
+
+// The reference: the stream read whole, the plainest way. IAC IAC is a 255,
+// IAC and a verb take the option byte too, IAC SB runs to IAC SE (pairs
+// after an IAC inside it are skipped as pairs), any other IAC x is dropped.
+struct Stripped {
+    std::string data;
+    size_t requests = 0;  // verbs received
+    bool open = false;    // the stream ended inside a sequence
+};
+
+Stripped ReferenceStrip(const std::string& s) {
+    Stripped out;
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c != telnet::IAC) {
+            out.data += s[i++];
+            continue;
+        }
+        if (i + 1 >= s.size()) return out.open = true, out;
+        const auto x = static_cast<unsigned char>(s[i + 1]);
+        if (x == telnet::IAC) {
+            out.data += s[i + 1];
+            i += 2;
+        } else if (x >= telnet::WILL) {
+            if (i + 2 >= s.size()) return out.open = true, out;
+            ++out.requests;
+            i += 3;
+        } else if (x == telnet::SB) {
+            size_t j = i + 2;
+            for (;;) {
+                const size_t iac = s.find(static_cast<char>(telnet::IAC), j);
+                if (iac == std::string::npos || iac + 1 >= s.size()) return out.open = true, out;
+                if (static_cast<unsigned char>(s[iac + 1]) == telnet::SE) {
+                    i = iac + 2;
+                    break;
+                }
+                j = iac + 2;
+            }
+        } else {
+            i += 2;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// The stream in blocks as the socket would cut it. The page bytes must be
+// what the reference leaves; every answer IAC, a verb and an option, a yes
+// only to the two accepted options, never more answers than requests, and a
+// refusal said at most once per option and direction.
+std::string RunTelnet(const uint8_t* data, size_t size) {
+    Telnet t;
+    std::string page, answers, all;
+    for (const std::string& block : Blocks(data, size)) {
+        all += block;
+        t.Receive(block, page, answers);
+    }
+    const Stripped ref = ReferenceStrip(all);
+    if (page != ref.data) return "page bytes differ from the reference";
+    if (answers.size() % 3 != 0) return "an answer is not three bytes";
+    if (answers.size() / 3 > ref.requests) return "more answers than requests";
+    std::array<int, 256> wont{}, dont{};
+    for (size_t i = 0; i < answers.size(); i += 3) {
+        const auto iac = static_cast<unsigned char>(answers[i]);
+        const auto verb = static_cast<unsigned char>(answers[i + 1]);
+        const auto option = static_cast<unsigned char>(answers[i + 2]);
+        if (iac != telnet::IAC || verb < telnet::WILL) return "an answer is no negotiation";
+        const bool accepted = option == telnet::BINARY || option == telnet::SGA;
+        if ((verb == telnet::WILL || verb == telnet::DO) && !accepted) return "a refused option was taken";
+        if (!accepted && verb == telnet::WONT && ++wont[option] > 1) return "a refusal said twice";
+        if (!accepted && verb == telnet::DONT && ++dont[option] > 1) return "a refusal said twice";
     }
     return {};
 }

@@ -1,6 +1,7 @@
 // Drivers for the stored files and their notations: the configuration line
 // read and saved back, the key file read and repaired, the caret notation of
-// the key texts, and the memo window's view of the memo file's end.
+// the key texts, the memo window's view of the memo file's end, and the
+// board directory read, saved and read again.
 #include <QString>
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "core/state.h"
 #include "dialogs/form8.h"
 #include "fuzz/drivers.h"
+#include "store/boards.h"
 #include "store/config.h"
 #include "store/function_keys.h"
 
@@ -220,6 +222,27 @@ std::string RunMemoView(const uint8_t* data, size_t size) {
     }
     if (startCut && !v.cut) return "a full window not reported as cut";
     if (BoxToMemo(MemoToBox(v.text)) != v.text) return "text box changes the memo";
+    return {};
+}
+
+// Any text as a directory: each entry must be one a window could store and
+// read back from its own line, and saving then reading again must give the
+// same entries and keep every other line.
+std::string RunBoardsFile(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const BoardDirectory d = ParseBoards(text);
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
+    if (d.entries.size() + d.otherLines.size() > lines) return "more lines read than there are";
+    if (d.problems.size() > d.otherLines.size()) return "a reported line was not kept";
+    for (const BoardEntry& e : d.entries) {
+        std::string reason;
+        if (!ValidBoardEntry(e, &reason)) return "an entry read that cannot be stored: " + reason;
+        BoardEntry back;
+        if (!ParseBoardLine(FormatBoardLine(e), &back, &reason) || !(back == e)) return "an entry does not read back";
+    }
+    const BoardDirectory again = ParseBoards(FormatBoards(d));
+    if (!(again.entries == d.entries)) return "entries changed by a save";
+    if (again.otherLines != d.otherLines) return "other lines changed by a save";
     return {};
 }
 

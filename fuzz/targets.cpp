@@ -6,7 +6,7 @@
 namespace zuduze::fuzz {
 
 std::span<const Target> Targets() {
-    static constexpr std::array<Target, 9> kTargets = {{
+    static constexpr std::array<Target, 11> kTargets = {{
         {"cept_cells", RunCeptCells},
         {"vt100_cells", RunVt100Cells},
         {"drawing", RunDrawing},
@@ -16,6 +16,8 @@ std::span<const Target> Targets() {
         {"function_keys", RunFunctionKeyFile},
         {"caret_notation", RunCaretNotation},
         {"memo_view", RunMemoView},
+        {"telnet", RunTelnet},
+        {"boards_file", RunBoardsFile},
     }};
     return kTargets;
 }

@@ -30,14 +30,15 @@ void SplitAddressHost(const std::string& setting, std::string* host, int32_t* po
 }
 
 bool Connection::Step1LookUpWebHost() {
+    if (Direct()) return Step1LookUpBoard();
     Globals& g = g_;
     localDisconnect = 0;
     g.STprg = stprg::kLookup;
     IPPort1.SetConnected(false);
     host_.SetTopBarEnabled(false);
     std::string host;
-    int32_t port = protocol_.webPort;
-    SplitAddressHost(addressHost, &host, &port, protocol_.webPort);
+    int32_t port = protocol_->webPort;
+    SplitAddressHost(addressHost, &host, &port, protocol_->webPort);
     IPPort1.SetHostName(host);  // blocks until the lookup ends
     host_.SetTopBarEnabled(true);
     // Abandoned during the lookup: the caption already reads "&Conn" again.
@@ -67,8 +68,8 @@ bool Connection::Step3RequestPage() {
     host_.WaitTimer().SetEnabled(true);
     STcon = stcon::kJudgePage;
     if (Tracing()) Trace("T6 GET ip " + addressPageExt);
-    const int err = IPPort1.SetDataToSend(std::string(protocol_.requestPath) + addressPageExt +
-                                          std::string(protocol_.requestEnd));
+    const int err = IPPort1.SetDataToSend(std::string(protocol_->requestPath) + addressPageExt +
+                                          std::string(protocol_->requestEnd));
     if (err != 0) {
         StepError(err);
         // No page can come on a broken line: judge it now.
@@ -84,13 +85,13 @@ bool Connection::Step4JudgePage() {
     IPPort1.SetConnected(false);
     if (g.STprg == stprg::kIdle) return true;
     if (Tracing()) Trace("T6  IP [" + boardAddress + "]");
-    switch (JudgeAddressPage(boardAddress, addressPageExt == protocol_.firstExtension, htmlAddress)) {
+    switch (JudgeAddressPage(boardAddress, addressPageExt == protocol_->firstExtension, htmlAddress)) {
         case PageVerdict::HtmlAddress:
             htmlAddress = boardAddress;
             STcon = stcon::kConnectBoard;
             break;
         case PageVerdict::TryTxt:
-            addressPageExt = protocol_.fallbackExtension;
+            addressPageExt = protocol_->fallbackExtension;
             STcon = stcon::kLookUpWebHost;
             break;
         case PageVerdict::TxtAddress:
@@ -98,7 +99,7 @@ bool Connection::Step4JudgePage() {
             break;
         case PageVerdict::NoAddress:
             STcon = stcon::kFailed;
-            addressPageExt = protocol_.firstExtension;
+            addressPageExt = protocol_->firstExtension;
             break;
     }
     return false;
@@ -120,6 +121,7 @@ bool Connection::Step5ConnectBoard() {
     IPPort1.SetRemotePort(boardPort);
     socketFailed = 0;
     earlyBoardText_.clear();
+    backlogShown_ = false;
     recorder.EndSession();  // a new connection gets its own header
     // The web host's connect must not count for the board's.
     connectOk = false;
@@ -133,14 +135,49 @@ bool Connection::Step5ConnectBoard() {
     return true;
 }
 
+// A board reached straight: its name looked up as the web host's is (the
+// lookup state shows, a close asks first), then the board's connect.
+bool Connection::Step1LookUpBoard() {
+    Globals& g = g_;
+    localDisconnect = 0;
+    g.STprg = stprg::kLookup;
+    IPPort1.SetConnected(false);
+    host_.SetTopBarEnabled(false);
+    IPPort1.SetHostName(boardHost);  // blocks until the lookup ends
+    host_.SetTopBarEnabled(true);
+    if (g.STprg == stprg::kIdle) return true;
+    SetCaption("&Stop");
+    if (Tracing()) Trace("T6 DNS reply " + IPPort1.HostAddress());
+    if (LookupFailed(IPPort1.HostAddress())) {
+        STcon = stcon::kFailed;
+        return false;
+    }
+    g.STprg = stprg::kConnecting;
+    IPPort1.SetRemotePort(boardPort);
+    socketFailed = 0;
+    earlyBoardText_.clear();
+    telnet_.Reset();
+    backlogShown_ = false;
+    recorder.EndSession();
+    connectOk = false;
+    IPPort1.SetConnected(true);
+    if (Tracing()) Trace("T6  chiamata a [" + boardHost + "]");
+    waitTicks = 9;
+    host_.WaitTimer().SetEnabled(true);
+    watchdogTicks = 5;
+    host_.WatchdogTimer().SetEnabled(true);
+    STcon = stcon::kBoardConnected;
+    return true;
+}
+
 void Connection::AddressPageReader(const std::string& text) {
     Globals& g = g_;
     // An address page is a few bytes; past the cap the text is not one, and
     // it is judged at once instead of growing until the watchdog.
-    const std::size_t from = PageMarkerSearchFrom(boardAddress.size(), protocol_.pageEndMarker);
+    const std::size_t from = PageMarkerSearchFrom(boardAddress.size(), protocol_->pageEndMarker);
     const bool overflow = AppendPageText(boardAddress, text, kMaxPageText);
     if (Tracing()) Trace("datain IP [" + boardAddress + "]");
-    if (CutAtPageMarker(boardAddress, from, protocol_.pageEndMarker) || overflow) {
+    if (CutAtPageMarker(boardAddress, from, protocol_->pageEndMarker) || overflow) {
         g.STprg = stprg::kConnecting;
         host_.StepTimer().SetEnabled(true);
     }

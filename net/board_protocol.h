@@ -1,7 +1,8 @@
 // The board's side of the line, in one place: where its address is published,
 // its ports, how its first screen is recognised, the keep-alive byte, the
 // emulation-switch requests, the soft-key codes and the private-message tags.
-// A Connection is given one profile; today the videotex board is the only one.
+// A Connection is given one profile: the videotex board, or a viewdata
+// service that speaks to one key at a time.
 #pragma once
 
 #include <array>
@@ -45,6 +46,11 @@ struct BoardProtocol {
     // The bottom-row tags that mark a private message.
     std::array<std::string_view, 5> messageTags;
 
+    // A character-at-a-time service: each key goes out as typed and the
+    // service echoes it, the line is open on connect (no first screen is
+    // awaited), and neither the keep-alive byte nor a switch request is sent.
+    bool characterAtATime = false;
+
     std::string_view SwitchRequest(Emulation e) const { return switchRequest[static_cast<size_t>(StoredValue(e))]; }
 };
 
@@ -66,5 +72,12 @@ inline constexpr BoardProtocol kVideotexBoard{
     {"\x1b&4\r", "\x1b$4\r", "\x1b\"4\r", "\x1b(4\r", "\x1b/4\r", "", "*00\r", "\r"},
     {"Prem", "Tape", "Pres", "Druc", "IRC:"},
 };
+
+// The services of today: the board's codes, a key at a time.
+inline constexpr BoardProtocol kViewdataService = [] {
+    BoardProtocol p = kVideotexBoard;
+    p.characterAtATime = true;
+    return p;
+}();
 
 }  // namespace zuduze

@@ -11,7 +11,7 @@ Connection::Connection(ConnectionHost& host, Globals& g, const BoardProtocol& pr
       addressPageExt(protocol.firstExtension),
       host_(host),
       g_(g),
-      protocol_(protocol) {
+      protocol_(&protocol) {
     IPPort1.onConnected = [this](int16_t status, const std::string& d) { OnConnected(status, d); };
     IPPort1.onDataArrival = [this](const std::string& text) { DataArrival(text); };
     IPPort1.onDisconnected = [this] { OnDisconnected(); };
@@ -25,6 +25,26 @@ Connection::~Connection() {
     IPPort1.onDataArrival = nullptr;
     IPPort1.onDisconnected = nullptr;
     IPPort1.onReadyToSend = nullptr;
+}
+
+void Connection::SetProtocol(const BoardProtocol& protocol) {
+    if (g_.STprg != stprg::kIdle) return;
+    protocol_ = &protocol;
+    boardPort = protocol.boardPort;
+    addressPageExt = protocol.firstExtension;
+}
+
+void Connection::SetRoute(const BoardEntry& e) {
+    if (g_.STprg != stprg::kIdle) return;
+    SetProtocol(e.profile == BoardProfile::Service ? kViewdataService : kVideotexBoard);
+    profile = e.profile;
+    telnet = e.telnet;
+    if (e.profile == BoardProfile::Page) {
+        addressHost = e.host + ":" + std::to_string(e.port);
+    } else {
+        boardHost = e.host;
+        boardPort = e.port;
+    }
 }
 
 void Connection::SetCaption(const char* caption) {
@@ -120,8 +140,8 @@ void Connection::OnDisconnected() {
 // ---- timers --------------------------------------------------------------------
 
 void Connection::OnTimer2() {
-    if (g_.STprg == stprg::kOpen) {
-        if (IPPort1.SetDataToSend(std::string(1, protocol_.keepAlive)) != 0) ForcedDisconnect();
+    if (g_.STprg == stprg::kOpen && !ServiceMode()) {
+        if (Write(std::string(1, protocol_->keepAlive)) != 0) ForcedDisconnect();
     } else {
         host_.KeepAliveTimer().SetEnabled(false);
     }

@@ -12,6 +12,8 @@
 #include "net/connection_host.h"
 #include "net/ipport.h"
 #include "net/recorder.h"
+#include "net/telnet.h"
+#include "store/boards.h"
 
 namespace zuduze {
 
@@ -48,12 +50,32 @@ public:
     void Close();
 
     // The board this connection talks to.
-    const BoardProtocol& Protocol() const { return protocol_; }
+    const BoardProtocol& Protocol() const { return *protocol_; }
+    // A new protocol is taken while the line is idle; it brings its own board
+    // port and address page.
+    void SetProtocol(const BoardProtocol& protocol);
 
     // The address-page web host, HOST or HOST:PORT (the protocol's web port when omitted).
     std::string addressHost = "127.0.0.1:8080";
     // The board's port; only tests and the benchmark move it.
     int32_t boardPort;
+
+    // How "&Conn" reaches the board. Page: the address page on addressHost,
+    // then the board it names on boardPort. Board: boardHost:boardPort
+    // straight, then as with the page. Service: boardHost:boardPort with the
+    // service's protocol (kViewdataService). Telnet (Board and Service only):
+    // the negotiation is taken out of what arrives and answered, and a 255
+    // sent is doubled.
+    BoardProfile profile = BoardProfile::Page;
+    std::string boardHost;
+    bool telnet = false;
+    bool Direct() const { return profile != BoardProfile::Page; }
+    bool ServiceMode() const { return protocol_->characterAtATime; }
+    bool TelnetOn() const { return telnet && Direct(); }
+    // From a directory entry, while idle: the route and the protocol it takes.
+    void SetRoute(const BoardEntry& entry);
+    // Unsent bytes past which the status line says the other side is not reading.
+    static constexpr int64_t kSendBacklogWarning = 64 * 1024;
 
     IPPort IPPort1;
     Recorder recorder;  // what the board sends, when recording is on
@@ -93,12 +115,20 @@ public:
 
 private:
     int lastSendError_ = 0;
+    // Every write to the board: doubled 255s under telnet, and a word on the
+    // status line when the other side stops reading.
+    int Write(const std::string& bytes);
+    // What arrives under telnet: the negotiation answered, the page bytes kept.
+    void StripTelnet(std::string& text);
+    Telnet telnet_;
+    bool backlogShown_ = false;
     // connection.cpp
     void OnConnected(int16_t status, const std::string& description);
     void OnDisconnected();
     bool Tracing() const { return host_.Tracing(); }
     void Trace(const std::string& line) { host_.Trace(line); }
     // data_path.cpp
+    void Arrived(std::string text);  // a received block with telnet already taken out
     bool Handshake(std::string& text);
     bool PendingSwitch(std::string& text);
     // A message of our own on the bottom row.
@@ -131,11 +161,12 @@ private:
     bool Step3RequestPage();
     bool Step4JudgePage();
     bool Step5ConnectBoard();
+    bool Step1LookUpBoard();
     void AddressPageReader(const std::string& text);
 
     ConnectionHost& host_;
     Globals& g_;
-    const BoardProtocol& protocol_;
+    const BoardProtocol* protocol_;
     std::string caption_ = "&Conn";
     bool inTick_ = false;
     std::string earlyBoardText_;  // board text that came before step 6 ran

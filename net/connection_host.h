@@ -41,6 +41,9 @@ public:
     // The line is open: restore the window, or bring it to the front.
     virtual void BringToFront() = 0;
 
+    // A short message on the status line.
+    virtual void ShowStatus(const std::string& text) { (void)text; }
+
     // The debug trace; Trace only when Tracing().
     virtual bool Tracing() const = 0;
     virtual void Trace(const std::string& line) = 0;

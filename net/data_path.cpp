@@ -21,6 +21,15 @@ void KeepTail(std::string& s, size_t limit) {
 }  // namespace
 
 void Connection::DataArrival(std::string text) {
+    // Negotiation is no page text: the recorder, the memo and the decoders see page bytes only.
+    if (TelnetOn() && g_.STprg != stprg::kReadingPage) {
+        StripTelnet(text);
+        if (text.empty()) return;
+    }
+    Arrived(std::move(text));
+}
+
+void Connection::Arrived(std::string text) {
     Globals& g = g_;
     // Board bytes only; what waited for the connect step comes back here in the first-screen state.
     if (g.STprg == stprg::kFirstScreen || g.STprg == stprg::kOpen) recorder.Received(text, g.emulation);
@@ -48,7 +57,12 @@ void Connection::DataArrival(std::string text) {
         }
         host_.AnswerTimer().SetEnabled(false);
         if (g.sendTextStop == 1) g.sendTextStop = 0;
-        if (!g.nextgraf.empty() && !PendingSwitch(text)) return;
+        // A service was never asked to switch: a change made here takes effect before its text.
+        if (ServiceMode() && !g.nextgraf.empty() && g.graphicsSwitchSent == 0) {
+            decoderQueue_.push_back({DecoderPiece::Switch, {}});
+        } else if (!g.nextgraf.empty() && !PendingSwitch(text)) {
+            return;
+        }
         QueueReceived(std::move(text));
         if (!switchRemainder.empty()) {
             decoderQueue_.push_back({DecoderPiece::Switch, {}});
@@ -160,7 +174,7 @@ void Connection::FinishDecoderQueue() {
 // State 4: false while the first screen is still awaited.
 bool Connection::Handshake(std::string& text) {
     Globals& g = g_;
-    switch (ScanHandshake(scanBuffer, text, g.emulation, kMaxHeldText, protocol_)) {
+    switch (ScanHandshake(scanBuffer, text, g.emulation, kMaxHeldText, *protocol_)) {
         case HandshakeStep::Screen:
             host_.StepTimer().SetEnabled(true);
             g.STprg = stprg::kOpen;
@@ -168,7 +182,7 @@ bool Connection::Handshake(std::string& text) {
         case HandshakeStep::AskSwitch:
             waitTicks = 9;
             // A failed answer is left to the watchdogs.
-            SendAtOnce(std::string(protocol_.askOther));
+            SendAtOnce(std::string(protocol_->askOther));
             g.nextgraf = BuildScreenConfig(g, host_.WindowFontSize());
             return false;
         case HandshakeStep::Waiting:
@@ -196,13 +210,13 @@ bool Connection::PendingSwitch(std::string& text) {
         text.clear();
         return false;
     }
-    if (target == protocol_.greetingEmulation) {
+    if (target == protocol_->greetingEmulation) {
         text = held.substr(0, p);
         held.erase(0, p);
         return true;
     }
     // The DC4 before the clear goes to both decoders.
-    const size_t d = p == 0 ? std::string::npos : held.rfind(protocol_.sharedLead, p - 1);
+    const size_t d = p == 0 ? std::string::npos : held.rfind(protocol_->sharedLead, p - 1);
     if (d == std::string::npos) {
         text.clear();
     } else {
@@ -219,13 +233,20 @@ void Connection::WriteBottomRow(const std::string& message) {
 void Connection::SendBuffered(const std::string& typed) {
     Globals& g = g_;
     if (g.STprg != stprg::kOpen) return;
+    const bool lineEnd = typed.find('\r') != std::string::npos;
+    if (ServiceMode()) {
+        // Each key goes at once, and the service echoes it.
+        const int err = Write(typed);
+        if (lineEnd && !host_.AnswerTimer().Enabled()) host_.AnswerTimer().SetEnabled(true);
+        if (err != 0) ForcedDisconnect();
+        return;
+    }
     ToDecoder(typed);
     if (g.STprg != stprg::kOpen) return;
     sendBuffer += typed;
-    const bool lineEnd = typed.find('\r') != std::string::npos;
     int err = 0;
     if (sendBuffer.size() >= kFlushAt || lineEnd) {
-        err = IPPort1.SetDataToSend(sendBuffer);
+        err = Write(sendBuffer);
         sendBuffer.clear();
     }
     if (lineEnd && !host_.AnswerTimer().Enabled()) host_.AnswerTimer().SetEnabled(true);
@@ -233,14 +254,31 @@ void Connection::SendBuffered(const std::string& typed) {
 }
 
 bool Connection::SendAtOnce(const std::string& message, bool appendToBuffer) {
-    Globals& g = g_;
     if (appendToBuffer)
         sendBuffer += message;
     else
         sendBuffer = message;
-    lastSendError_ = IPPort1.SetDataToSend(sendBuffer);
+    lastSendError_ = Write(sendBuffer);
     sendBuffer.clear();
     return lastSendError_ == 0;
+}
+
+int Connection::Write(const std::string& bytes) {
+    const int err = IPPort1.SetDataToSend(TelnetOn() ? Telnet::Escape(bytes) : bytes);
+    // The network takes what it can; a peer that stopped reading leaves the
+    // rest here, up to the socket control's limit, and the user is told.
+    const bool backlog = err == 0 && IPPort1.Unsent() > kSendBacklogWarning;
+    if (backlog && !backlogShown_) host_.ShowStatus("Invio in attesa: il servizio non legge");
+    backlogShown_ = backlog;
+    return err;
+}
+
+void Connection::StripTelnet(std::string& text) {
+    std::string data, answers;
+    telnet_.Receive(text, data, answers);
+    // A failed answer means a broken line, which its own event reports.
+    if (!answers.empty()) IPPort1.SetDataToSend(answers);
+    text = std::move(data);
 }
 
 void Connection::ForcedDisconnect() {

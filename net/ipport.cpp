@@ -254,6 +254,8 @@ int IPPort::SetDataToSend(const std::string& bytes) {
     return 0;
 }
 
+int64_t IPPort::Unsent() const { return socket_ ? socket_->bytesToWrite() : 0; }
+
 // ---- socket signals: they only queue ----------------------------------------
 
 void IPPort::OnSocketConnected() {

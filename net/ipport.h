@@ -82,6 +82,8 @@ public:
     // closed by the peer (kIPPortReset), or the peer has stopped reading and
     // too much is waiting (kIPPortTimedOut). Nothing is queued on error.
     int SetDataToSend(const std::string& bytes);
+    // Bytes written but not yet taken by the network.
+    int64_t Unsent() const;
 
     // Events. Each is called from a queued call of the event loop, never from
     // inside a property write, one event per call, in the order they happened.

@@ -114,7 +114,7 @@ bool Connection::StepFailed() {
 }
 
 bool Connection::StepStart() {
-    addressPageExt = protocol_.firstExtension;
+    addressPageExt = protocol_->firstExtension;
     autoRetry = 0;
     STcon = stcon::kLookUpWebHost;
     return false;
@@ -133,19 +133,28 @@ bool Connection::Step6BoardConnected() {
     if (ClosedWhenIdle()) return true;
     if (socketFailed == 0 && waitTicks != 0 && connectOk) {
         STcon = stcon::kFirstScreen;
-        waitTicks = 9;
-        host_.WaitTimer().SetEnabled(true);
-        g.STprg = stprg::kFirstScreen;
-        watchdogTicks = 5;
-        host_.WatchdogTimer().SetEnabled(true);
-        if (!earlyBoardText_.empty()) DataArrival(std::move(earlyBoardText_));
+        if (ServiceMode()) {
+            // A service is open on connect: its first bytes need not be a first screen.
+            g.STprg = stprg::kOpen;
+            host_.StepTimer().SetEnabled(true);
+        } else {
+            waitTicks = 9;
+            host_.WaitTimer().SetEnabled(true);
+            g.STprg = stprg::kFirstScreen;
+            watchdogTicks = 5;
+            host_.WatchdogTimer().SetEnabled(true);
+        }
+        // Already taken out of the telnet stream when it came.
+        if (!earlyBoardText_.empty()) Arrived(std::move(earlyBoardText_));
         earlyBoardText_.clear();
         return true;
     }
     earlyBoardText_.clear();
     IPPort1.SetConnected(false);
-    if (addressPageExt == protocol_.firstExtension) {
-        addressPageExt = protocol_.fallbackExtension;
+    if (Direct()) {
+        STcon = stcon::kFailed;  // no other copy of a page to try
+    } else if (addressPageExt == protocol_->firstExtension) {
+        addressPageExt = protocol_->fallbackExtension;
         STcon = stcon::kLookUpWebHost;
     } else {
         STcon = stcon::kFailed;
@@ -161,16 +170,17 @@ bool Connection::Step7FirstScreen() {
         host_.SetSoftKeysConnected(true, 8);
         SetCaption("&Disc");
         host_.BringToFront();
-        host_.KeepAliveTimer().SetEnabled(true);
+        // A service has no keep-alive.
+        if (!ServiceMode()) host_.KeepAliveTimer().SetEnabled(true);
         sendBuffer.clear();
         STcon = stcon::kOpen;
         return true;
     }
     IPPort1.SetConnected(false);
-    if (addressPageExt == protocol_.fallbackExtension) {
+    if (Direct() || addressPageExt == protocol_->fallbackExtension) {
         STcon = stcon::kFailed;
     } else {
-        addressPageExt = protocol_.fallbackExtension;
+        addressPageExt = protocol_->fallbackExtension;
         STcon = stcon::kLookUpWebHost;
     }
     return false;

@@ -225,7 +225,8 @@ void SwitchEmulation(LayoutHost& w, Emulation newEmulation) {
         g.nextgraf = BuildScreenConfig(g, w.WindowFontSize());
         g.nextgraf[2] = static_cast<char>('0' + StoredValue(newEmulation));
     }
-    switch (g.STprg) {
+    // A line that takes no switch request changes here only, as an idle window does.
+    switch (g.STprg == stprg::kOpen && w.SwitchesLocally() ? stprg::kIdle : g.STprg) {
         case stprg::kOpen: {
             w.ShowStatusLine(" Cambio grafica in corso", 0xFF0000);
             const bool sent = w.SendSwitchRequest(newEmulation);

@@ -19,6 +19,14 @@ public:
     virtual ~Gdi() = default;
     // Draws length bytes from the cell at (x, y), one cell per byte, in the current colours.
     virtual void TextOut(int x, int y, const char* text, int length) = 0;
+    // Cells from (x, y) on, cellWidth apart, which the caller knows as grid column
+    // col and row row (counted from the top of its cells): a context that keeps
+    // cell records writes them there without working the cells out again.
+    virtual void CellsOut(int x, int y, int cellWidth, int col, int row, const char* text, int length) {
+        (void)col;
+        (void)row;
+        for (int i = 0; i < length; ++i) TextOut(x + i * cellWidth, y, text + i, 1);
+    }
     virtual void SetTextColor(QRgb colour) = 0;
     virtual void SetBkColor(QRgb colour) = 0;
     virtual void SetBkMode(int mode) = 0;

@@ -14,14 +14,23 @@
 namespace zuduze {
 
 namespace {
+// Keeps the compiler from seeing a copy loop in the loop around it: GCC turns
+// such a loop back into a memmove call, which is the cost this copy avoids.
+#if defined(__GNUC__)
+#define ZZ_OPAQUE_INDEX(i) __asm__("" : "+r"(i))
+#else
+#define ZZ_OPAQUE_INDEX(i) (void)0
+#endif
+
 inline void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int pixels) {
-    // Rows are a few dozen bytes: 16-byte moves inline beat a library call per row
-    // (which is what the compiler makes of a plain loop).
+    // Rows are a few dozen bytes: 16-byte moves inline beat a library call per row.
 #if defined(__SSE2__)
     if (pixels >= 4) {
         int i = 0;
-        for (; i + 4 <= pixels; i += 4)
+        for (; i + 4 <= pixels; i += 4) {
+            ZZ_OPAQUE_INDEX(i);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+        }
         // The last, partly overlapping move ends the row without a loop over the rest.
         if (i < pixels)
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + pixels - 4),
@@ -29,7 +38,29 @@ inline void CopyRow(uint32_t* __restrict dst, const uint32_t* __restrict src, in
         return;
     }
 #endif
-    for (int i = 0; i < pixels; ++i) dst[i] = src[i];
+    for (int i = 0; i < pixels; ++i) {
+        ZZ_OPAQUE_INDEX(i);
+        dst[i] = src[i];
+    }
+}
+
+// Cell records for a run of bytes: the byte in the low bits, the glyph set above.
+inline void StoreRecords(uint32_t* dst, const char* text, int n, uint32_t set) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time: whole rows of text are rewritten after every scroll.
+    const __m128i zero = _mm_setzero_si128(), bits = _mm_set1_epi32(static_cast<int>(set));
+    for (; i + 16 <= n; i += 16) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        auto* d = reinterpret_cast<__m128i*>(dst + i);
+        _mm_storeu_si128(d, _mm_or_si128(_mm_unpacklo_epi16(lo, zero), bits));
+        _mm_storeu_si128(d + 1, _mm_or_si128(_mm_unpackhi_epi16(lo, zero), bits));
+        _mm_storeu_si128(d + 2, _mm_or_si128(_mm_unpacklo_epi16(hi, zero), bits));
+        _mm_storeu_si128(d + 3, _mm_or_si128(_mm_unpackhi_epi16(hi, zero), bits));
+    }
+#endif
+    for (; i < n; ++i) dst[i] = set | static_cast<unsigned char>(text[i]);
 }
 
 inline void InvertRow(uint32_t* __restrict dst, const uint32_t* __restrict src, int pixels) {
@@ -154,6 +185,7 @@ void ImageDc::SetBkColor(QRgb colour) {
 }
 
 void ImageDc::ResetGlyphs() {
+    setMemo_.fill(SetMemo{});
     sets_.clear();
     std::fill(setOf_.begin(), setOf_.end(), -1);
     glyphPool_.clear();
@@ -195,7 +227,12 @@ int ImageDc::SetFor(QRgb fg, QRgb bg, int style) {
 }
 
 int ImageDc::CurrentSet() {
-    if (currentSet_ < 0) currentSet_ = SetFor(fg_, bg_, (bold_ ? 1 : 0) | (underline_ ? 2 : 0));
+    if (currentSet_ >= 0) return currentSet_;
+    // Decoders switch among a few pens: most look-ups end in the memo.
+    const int style = (bold_ ? 1 : 0) | (underline_ ? 2 : 0);
+    SetMemo& m = setMemo_[(fg_ * 7 ^ bg_ * 13 ^ static_cast<QRgb>(style)) & 15];
+    if (m.style != style || m.fg != fg_ || m.bg != bg_) m = SetMemo{fg_, bg_, style, SetFor(fg_, bg_, style)};
+    currentSet_ = m.set;
     return currentSet_;
 }
 
@@ -254,30 +291,13 @@ void ImageDc::Regrid() {
     dirtyBottom_ = -1;
     colAt_.assign(static_cast<size_t>(width_), -1);
     for (int c = 0; c < cols_; ++c) colAt_[static_cast<size_t>(c) * cellWidth_] = static_cast<int16_t>(c);
+    rowAt_.assign(static_cast<size_t>(height_), -1);
+    for (int r = 0; r < rows_; ++r) rowAt_[static_cast<size_t>(gridTop_ + r * cellHeight_)] = static_cast<int16_t>(r);
 }
 
-int ImageDc::RowAt(int y) const {
-    const int d = y - gridTop_;
-    if (d < 0 || d % cellHeight_ != 0) return -1;
-    const int r = d / cellHeight_;
-    return r < rows_ ? r : -1;
-}
-
-void ImageDc::Touch(int row, int first, int last) {
-    Span& s = dirty_[row];
-    if (s.last < s.first) {
-        s.first = static_cast<int16_t>(first);
-        s.last = static_cast<int16_t>(last);
-    } else {
-        s.first = static_cast<int16_t>(std::min<int>(s.first, first));
-        s.last = static_cast<int16_t>(std::max<int>(s.last, last));
-    }
-    dirtyTop_ = std::min(dirtyTop_, row);
-    dirtyBottom_ = std::max(dirtyBottom_, row);
-    if (!pendingSignalled_) {
-        pendingSignalled_ = true;
-        if (onPending) onPending();
-    }
+void ImageDc::SignalPending() {
+    pendingSignalled_ = true;
+    if (onPending) onPending();
 }
 
 QRect ImageDc::Device(const QRect& r) const {
@@ -392,8 +412,7 @@ void ImageDc::TextOut(int x, int y, const char* text, int length) {
     if (deferred_ && row >= 0 && col >= 0 && bkMode_ == OPAQUE) {
         const uint32_t set = static_cast<uint32_t>(CurrentSet()) << 16;
         const int n = std::min(length, cols_ - col);  // cells past the grid are off the image
-        uint32_t* cell = cells_.data() + static_cast<size_t>(row) * cols_ + col;
-        for (int i = 0; i < n; ++i) cell[i] = set | static_cast<unsigned char>(text[i]);
+        StoreRecords(cells_.data() + static_cast<size_t>(row) * cols_ + col, text, n, set);
         Touch(row, col, col + n - 1);
         return;
     }
@@ -435,6 +454,21 @@ void ImageDc::TextOut(int x, int y, const char* text, int length) {
         draw(area);
         Dirty(area.intersected(QRect(0, 0, width_, height_)));
     }
+}
+
+void ImageDc::CellsOut(int x, int y, int cellWidth, int col, int row, const char* text, int length) {
+    // The caller's cells are trusted only where they are the grid's: one multiply each way.
+    if (deferred_ && bkMode_ == OPAQUE && length > 0 && cellWidth == cellWidth_ && col >= 0 &&
+        static_cast<unsigned>(row) < static_cast<unsigned>(rows_) && x == col * cellWidth_ &&
+        y == gridTop_ + row * cellHeight_) {
+        const int n = std::min(length, cols_ - col);  // cells past the grid are off the image
+        if (n <= 0) return;
+        StoreRecords(cells_.data() + static_cast<size_t>(row) * cols_ + col, text, n,
+                     static_cast<uint32_t>(CurrentSet()) << 16);
+        Touch(row, col, col + n - 1);
+        return;
+    }
+    Gdi::CellsOut(x, y, cellWidth, col, row, text, length);
 }
 
 void ImageDc::PatBlt(int x, int y, int width, int height, uint32_t rop) {

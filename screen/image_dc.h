@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRawFont>
 #include <QRect>
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -70,6 +71,7 @@ public:
     int GridRows() const { return rows_; }
 
     void TextOut(int x, int y, const char* text, int length) override;
+    void CellsOut(int x, int y, int cellWidth, int col, int row, const char* text, int length) override;
     void SetTextColor(QRgb colour) override;
     void SetBkColor(QRgb colour) override;
     void SetBkMode(int mode) override { bkMode_ = mode; }
@@ -108,8 +110,16 @@ private:
     void Forget(uint32_t record);
     // The grid cell of a logical point, or -1 when the point is not a cell's corner.
     int ColumnAt(int x) const { return x >= 0 && x < static_cast<int>(colAt_.size()) ? colAt_[x] : -1; }
-    int RowAt(int y) const;
-    void Touch(int row, int first, int last);
+    int RowAt(int y) const { return y >= 0 && y < static_cast<int>(rowAt_.size()) ? rowAt_[y] : -1; }
+    void Touch(int row, int first, int last) {
+        Span& s = dirty_[row];
+        s.first = static_cast<int16_t>(std::min<int>(s.first, first));
+        s.last = static_cast<int16_t>(std::max<int>(s.last, last));
+        dirtyTop_ = std::min(dirtyTop_, row);
+        dirtyBottom_ = std::max(dirtyBottom_, row);
+        if (!pendingSignalled_) SignalPending();
+    }
+    void SignalPending();
     void DrawRecord(int col, int row, uint32_t record);
     void DrawDirect(const QRect& logical, const std::function<void(const QRect&)>& draw);
     void MarkRaw(const QRect& logical);
@@ -136,6 +146,12 @@ private:
     std::vector<QRgb> colours_;
     int fgIndex_ = -1, bgIndex_ = -1;
     int currentSet_ = -1;
+    // The last glyph sets looked up, by a hash of their colours and style.
+    struct SetMemo {
+        QRgb fg = 0, bg = 0;
+        int style = -1, set = -1;
+    };
+    std::array<SetMemo, 16> setMemo_{};
     std::vector<int16_t> setOf_;
     std::vector<GlyphSet> sets_;
     std::vector<std::unique_ptr<uint32_t[]>> glyphPool_;
@@ -145,9 +161,9 @@ private:
     // The grid: what each cell should show, and what the image shows.
     int cols_ = 0, rows_ = 0;
     std::vector<uint32_t> cells_, drawn_;
-    std::vector<int16_t> colAt_;
+    std::vector<int16_t> colAt_, rowAt_;
     struct Span {
-        int16_t first = 0, last = -1;
+        int16_t first = INT16_MAX, last = -1;  // empty: any cell widens it by min and max alone
     };
     std::vector<Span> dirty_;
     int dirtyTop_ = 0, dirtyBottom_ = -1;

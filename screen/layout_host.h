@@ -90,6 +90,9 @@ public:
     // answer; false when a part did not go out.
     virtual bool SendSwitchRequest(Emulation emulation) = 0;
     virtual void DropConnection() = 0;
+    // True when the other side takes no switch request (a service): an open
+    // line then changes the emulation here only, as an idle window does.
+    virtual bool SwitchesLocally() const { return false; }
 };
 
 }  // namespace zuduze

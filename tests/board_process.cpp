@@ -22,15 +22,18 @@ BoardProcess::BoardProcess(const QStringList& extra) {
     // A port taken by someone else in between makes the board exit: try others.
     for (int attempt = 0; attempt < 3 && !ready; ++attempt) {
         {
-            QTcpServer a, b;
+            QTcpServer a, b, c;
             a.listen(QHostAddress::LocalHost, 0);
             b.listen(QHostAddress::LocalHost, 0);
+            c.listen(QHostAddress::LocalHost, 0);
             boardPort = a.serverPort();
             pagePort = b.serverPort();
+            servicePort = extra.contains("--service") ? c.serverPort() : 0;
         }
         out_.clear();
-        proc_.start(BoardProgram(), QStringList{"--board-port", QString::number(boardPort), "--page-port",
-                                                QString::number(pagePort)} + extra);
+        QStringList args{"--board-port", QString::number(boardPort), "--page-port", QString::number(pagePort)};
+        if (servicePort != 0) args << "--service-port" << QString::number(servicePort);
+        proc_.start(BoardProgram(), args + extra);
         QElapsedTimer t;
         t.start();
         while (t.elapsed() < 5000 && !ready && proc_.state() != QProcess::NotRunning) {
@@ -59,13 +62,13 @@ std::string BoardProcess::Output() {
     return out_;
 }
 
-std::string BoardProcess::Received() {
+std::string BoardProcess::Received(const std::string& who) {
     out_ += proc_.readAll().toStdString();
     std::string bytes;
     std::istringstream lines(out_);
     for (std::string l; std::getline(lines, l);) {
         const size_t at = l.find(" < ");
-        if (l.rfind("board#", 0) != 0 || at == std::string::npos) continue;
+        if (l.rfind(who, 0) != 0 || at == std::string::npos) continue;
         std::istringstream hex(l.substr(at + 3));
         for (std::string pair; hex >> pair;) bytes += static_cast<char>(std::stoi(pair, nullptr, 16));
     }

@@ -27,12 +27,14 @@ public:
     std::string Output();
     // Everything printed by the time it was last read, without waiting.
     const std::string& Printed() const { return out_; }
-    // Every byte the board received, from its "board#N < hex" lines (--hex-log).
-    std::string Received();
+    // Every byte the board received, from its "board#N < hex" lines (--hex-log);
+    // "servizio#" for the service mode's.
+    std::string Received(const std::string& who = "board#");
     // What the board sent on each of its connections, in order (--hex-log).
     std::vector<std::string> SentPerConnection();
 
     int boardPort = 0, pagePort = 0;
+    int servicePort = 0;  // with "--service" among the switches
     bool ready = false;
 
 private:

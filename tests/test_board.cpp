@@ -546,3 +546,50 @@ TEST_F(Board, DevScriptStopsWhenTheBoardCannotListen) {
 }
 
 }  // namespace
+
+// The service mode: a start page at once, the service's own echo, "*NNN#"
+// and "#" between pages, "*#" left alone; with telnet the option requests
+// come first, the client's answers are no keys, and a 255 goes out doubled.
+TEST_F(Board, ServiceModeEchoesAndNavigates) {
+    for (bool telnet : {false, true}) {
+        SCOPED_TRACE(telnet ? "telnet" : "plain");
+        BoardProcess b(telnet ? QStringList{"--service", "--telnet"} : QStringList{"--service"});
+        ASSERT_TRUE(b.ready);
+        Conn c;
+        ASSERT_TRUE(c.Open(b.servicePort));
+        const std::string first = c.ReadUntil("# la seguente");
+        const std::string negotiation = "\xff\xfb\x01\xff\xfb\x03\xff\xfd\x01\xff\xfd\x03\xff\xfd\x18\xff\xfd\x1f";
+        if (telnet) {
+            EXPECT_EQ(first.rfind(negotiation, 0), 0u) << Printable(first);
+            // The client's answers are taken out, not echoed.
+            c.Send(std::string("\xff\xfc\x01\xff\xfe\x01\xff\xfc\x18\xff\xfa\x18\x00vt\xff\xf0", 17));
+        }
+        EXPECT_EQ(first.substr(telnet ? negotiation.size() : 0, 1), kFF);
+        EXPECT_NE(first.find("pag. 1"), std::string::npos);
+        struct Case {
+            const char* keys;
+            std::string reply;  // what the reply holds; "" = exactly the keys echoed
+            bool page;          // a new page (FF) comes
+        };
+        const std::vector<Case> cases = {
+            {"Ab9", "", false},
+            {"*3#", "pag. 3", true},
+            {"#", "pag. 4", true},
+            {"*#", "*\x08 \x08", false},
+            {"*99#", "Pagina 99 inesistente", false},
+            {"*5#", telnet ? "[\xff\xff]" : "[\xff]", true},
+            {"*2#", "\x83", true},  // 8-bit attributes
+        };
+        for (const Case& k : cases) {
+            SCOPED_TRACE(k.keys);
+            c.Send(k.keys);
+            const std::string got = c.Read(200);
+            if (k.reply.empty()) {
+                EXPECT_EQ(got, k.keys);
+            } else {
+                EXPECT_NE(got.find(k.reply), std::string::npos) << Printable(got);
+            }
+            EXPECT_EQ(got.find(kFF) != std::string::npos, k.page) << Printable(got);
+        }
+    }
+}

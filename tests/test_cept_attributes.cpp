@@ -215,3 +215,89 @@ TEST_F(CeptAttributes, LowerRowOfAPairIsStoredButNotDrawn) {
 }
 
 }  // namespace zuduze::test
+
+namespace zuduze::test {
+namespace {
+
+struct RoadRow {
+    const char* name;
+    std::string row;
+};
+
+// Cells a row stream fills: ESC and its letter make one.
+int CellsOf(const std::string& row) {
+    int n = 0;
+    for (size_t i = 0; i < row.size(); ++i, ++n)
+        if (row[i] == '\x1B') ++i;
+    return n;
+}
+
+// Where two decoded pages differ on row 5 before column end, in what is shown and stored.
+std::string RowDifference(const Decoded& a, const Decoded& b, int end = 41) {
+    const ShownPage sa = ScreenOf(a.host), sb = ScreenOf(b.host);
+    std::string out;
+    for (int c = 1; c < end; ++c) {
+        const CeptCell &x = a.cept.Cell(5, c), &y = b.cept.Cell(5, c);
+        const Shown &u = sa[4][c - 1], &v = sb[4][c - 1];
+        if (x.code == 0 && y.code == 0) continue;  // past the row's end what a cell stores is unused
+        if (x.code != y.code || x.attr != y.attr || x.fgPlus1 != y.fgPlus1 || x.bgPlus1 != y.bgPlus1 || !(u == v))
+            out += "column " + std::to_string(c) + ": attr " + std::to_string(x.attr) + "/" + std::to_string(y.attr) +
+                   " glyph " + std::to_string(u.glyph) + "/" + std::to_string(v.glyph) + "\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+// A double-height attribute re-renders its row from the left; the row must come
+// out as the same row drawn once from the left, whichever road it took.
+TEST(CeptRoads, ReRenderedRowEqualsTheRowDrawnOnce) {
+    const RoadRow rows[] = {
+        {"conceal ended by a colour", Esc('X') + "AB" + Esc('D') + "CD"},
+        {"conceal ended by a mosaic colour", Esc('X') + "ab" + Esc('S') + "\x7F" "d"},
+        {"conceal through a new background", Esc('A') + Esc('X') + "ab" + Esc(']') + "cd"},
+        {"conceal, colour, conceal again", Esc('X') + "a" + Esc('D') + "b" + Esc('X') + "c"},
+        {"background bar", Esc('A') + Esc(']') + "bar" + Esc('G') + "txt" + Esc('\\') + "x"},
+        {"held mosaic into text mode", Esc('Q') + Esc('^') + "\x7F" + Esc('A') + Esc(']') + "x"},
+        {"flash and steady", Esc('H') + "fl" + Esc('I') + "st"},
+        {"separated then contiguous", Esc('R') + Esc('Z') + "\x21" + Esc('Y') + "\x22"},
+    };
+    const std::string row5 = "\x0C\x1E\n\n\n\n";
+    for (const auto& k : rows) {
+        SCOPED_TRACE(k.name);
+        const int n = CellsOf(k.row);
+        const std::string back = "\r" + std::string(static_cast<size_t>(n), '\x09');
+        {
+            SCOPED_TRACE("double height after the row, against an attribute without effect");
+            const Decoded road(row5 + k.row + Esc('M') + "EF"), once(row5 + k.row + Esc('J') + "EF");
+            EXPECT_EQ(RowDifference(road, once, n + 1), "");
+        }
+        {
+            SCOPED_TRACE("double height after the row, then overwritten");
+            const Decoded road(row5 + k.row + Esc('M') + "EF" + back + Esc('J')), once(row5 + k.row + Esc('J') + "EF");
+            EXPECT_EQ(RowDifference(road, once), "");
+        }
+        {
+            SCOPED_TRACE("double height put in front later");
+            const Decoded road(row5 + " " + k.row + "\r" + Esc('M')), once(row5 + Esc('M') + k.row);
+            EXPECT_EQ(RowDifference(road, once), "");
+        }
+    }
+    // Overwriting an attribute in place against the row written with the new code.
+    const struct {
+        const char* name;
+        std::string road, once;
+    } overwrites[] = {
+        {"a letter over the colour that ended conceal", Esc('X') + "ab" + Esc('D') + "cd\r\x09\x09\x09" "z",
+         Esc('X') + "abzcd"},
+        {"a colour over the conceal", Esc('X') + "ab" + Esc('D') + "cd\r" + Esc('B'), Esc('B') + "ab" + Esc('D') + "cd"},
+        {"conceal over a colour", Esc('B') + "ab" + Esc('D') + "cd\r\x09\x09\x09" + Esc('X'),
+         Esc('B') + "ab" + Esc('X') + "cd"},
+    };
+    for (const auto& k : overwrites) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(RowDifference(Decoded(row5 + k.road), Decoded(row5 + k.once)), "");
+    }
+}
+
+}  // namespace zuduze::test

@@ -57,6 +57,9 @@ TEST_F(CeptCells, HeldMosaicsRepeatTheLastMosaicInAttributeCells) {
         {"across text without mosaic", Esc('Q') + Esc('^') + "\x7F" + Esc('A') + "b" + Esc('R'), 6, 0xFF, 2},
         {"raw alphanumeric colour like its ESC form", Esc('Q') + Esc('^') + "\x7F\x81", 4, ' ', 4},
         {"a cell never written holds nothing", Esc('Q') + Esc('^') + Esc(']') + "\x09" + Esc('S'), 5, ' ', 14},
+        {"text mode shows a space, not the code as a letter", Esc('Q') + Esc('^') + "s" + Esc('A') + Esc(']'), 5, ' ', 4},
+        {"text mode under hold, unknown letter", Esc('Q') + Esc('^') + "s" + Esc('A') + "b" + Esc('J'), 6, ' ', 4},
+        {"mosaic mode again after text", Esc('Q') + Esc('^') + "s" + Esc('A') + Esc('R'), 5, 0xF3, 2},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.name);

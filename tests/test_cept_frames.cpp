@@ -274,6 +274,11 @@ TEST_F(CeptFrames, ChosenCellsOfThePages) {
         {"b2-engtest", 18, 3, 0x81, 7, 0, "separated white mosaic"},
         {"b2-engtest", 18, 7, 0x84, 14, 0, "separated yellow mosaic"},
         {"b2-engtest", 23, 4, ' ', 0, 0, "concealed text"},
+        {"b2-engtest", 5, 8, ' ', 0, 0, "an attribute in text mode under hold: no held mosaic as a letter"},
+        {"b2-engtest", 5, 11, ' ', 0, 0, "an attribute in text mode under hold: no held mosaic as a letter"},
+        {"b2-engtest", 5, 27, ' ', 0, 0, "an attribute in text mode under hold: no held mosaic as a letter"},
+        {"b2-engtest", 5, 28, ' ', 0, 0, "an attribute in text mode under hold: no held mosaic as a letter"},
+        {"b2-engtest", 5, 29, ' ', 0, 0, "an attribute in text mode under hold: no held mosaic as a letter"},
         {"qtm-zztop", 11, 17, 0xFF, 14, 4, "held mosaic on the hold attribute"},
         {"qtm-zztop", 11, 18, 0xFF, 14, 0, "held across the black background"},
     };

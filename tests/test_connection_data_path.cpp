@@ -239,6 +239,37 @@ TEST_F(DataPathHostTest, KeepAliveWhileOpenAndStopsOnceTheLineIsGone) {
     EXPECT_EQ(h.caption, "&Conn");
 }
 
+// A second board: nothing of the first one's protocol may be left in the data path.
+TEST_F(DataPathHostTest, AnotherProfileIsUsedForTheWholeConnection) {
+    static const BoardProtocol kOther = [] {
+        BoardProtocol p = kVideotexBoard;
+        p.boardPort = 4737;
+        p.greetingMarker = "\f\n";
+        p.askOther = "vt\r";
+        p.keepAlive = '\x07';
+        return p;
+    }();
+    FakeConnectionHost& h = Start(1);
+    h.g.STprg = stprg::kOpen;
+    h.conn.SetProtocol(kOther);
+    EXPECT_EQ(&h.conn.Protocol(), &kVideotexBoard) << "not while a line is up";
+    h.g.STprg = stprg::kIdle;
+    h.conn.SetProtocol(kOther);
+    EXPECT_EQ(h.conn.boardPort, 4737);
+
+    OpenLine();
+    h.g.STprg = stprg::kFirstScreen;
+    Feed({"\f\rnot this board's greeting"});
+    Settle();
+    EXPECT_EQ(board.Last(), "");
+    Feed({"\f\nBENVENUTI"});
+    ASSERT_TRUE(RunUntil([&] { return board.Last() == "vt\r"; }));
+    h.g.STprg = stprg::kOpen;
+    h.timer2.SetEnabled(true);
+    h.timer2.Tick();
+    ASSERT_TRUE(RunUntil([&] { return board.Last() == "vt\r\x07"; }));
+}
+
 TEST_F(DataPathTest, EmulationChangeGivesEachDecoderItsPartOfTheText) {
     struct Case {
         int16_t from;

@@ -39,7 +39,7 @@ TEST_F(FitTest, EveryCaptionOfEveryWindow) {
 TEST_F(FitTest, EveryLineOfEveryHelpPage) {
     TTY& w = Make();
     w.Load(false);
-    for (int16_t set : {-8, 0, 5, 8, 10, 3}) {
+    for (int16_t set : {-8, 0, 5, 8, 10, 15, 3}) {
         w.g.helpPage = set;
         Form11 f(w);
         f.show();

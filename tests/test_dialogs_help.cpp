@@ -29,7 +29,7 @@ TEST(Form11Pages, TextsTitlesAndAlignment) {
           "ALT -  (tastierino) minime dimensioni\r\rALT P  attiva/disattiva passaggio automatico primo piano\r"
           "ALT V  attiva/disattiva suono\r",
           "ALT K  tasti funzione\rALT T  invia un testo in cpe/aree\rALT M  visualizza dati memorizzati\r"
-          "ALT SHIFT M  memorizza lo schermo\r\rALT R  mostra/nasconde il testo nascosto\r"
+          "ALT SHIFT M  memorizza lo schermo\r\rALT R  mostra/nasconde testo nascosto (Prestel e VT100)\r"
           "ALT SHIFT F  salva la pagina come immagine\rALT G  attiva/disattiva registrazione\r"}},
         {5, "HELP - opzioni", false,
          {"DA ICONA A FINESTRA\rDetermina il passaggio da icona a finestra. Nel caso di opzione inattiva la "

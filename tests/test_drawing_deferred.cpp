@@ -167,6 +167,15 @@ std::string Frames() {
     return all;
 }
 
+// Where runs of CEPT cells end: the row's end and the page's, a control byte, an
+// attribute or ESC (cut by the blocks too), a lower row that is not drawn, conceal.
+std::string CeptRunEdges(int) {
+    std::string s = "\x0c" + std::string(45, 'w') + "abc\x08\x08Z\rxy" + "\x0a\x0a" + "abc\x1b" "Adef\x1b" "Qghi";
+    s += "\x1e\x0a\x0a\x0a\x1b" "Mupper\r\nlower, never drawn\r\n\x1b" "Xhid\x1b" "Bshown";
+    s += "\x1e" + std::string(24 * 40 + 5, 'z') + "\x1b" "\x1b" "Hx\x7fy";
+    return s;
+}
+
 struct StreamCase {
     const char* name;
     int emulation;
@@ -181,6 +190,7 @@ const StreamCase kStreams[] = {
     {"cept_hostile", 0, Hostile},
     {"vt100_hostile", 1, Hostile},
     {"cept_frames", 0, [](int) { return Frames(); }},
+    {"cept_run_edges", 0, CeptRunEdges},
     {"vt100_frames", 1, [](int) { return Frames(); }},
 };
 

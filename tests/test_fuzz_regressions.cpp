@@ -42,6 +42,16 @@ std::string Blocks(uint8_t settings, std::initializer_list<std::string> blocks) 
     return s;
 }
 
+// Telnet: the stream in the length-prefixed blocks of the driver, 255 bytes each.
+std::string TelnetBlocks(const std::string& stream) {
+    std::string s;
+    for (size_t i = 0; i < stream.size(); i += 255) {
+        const std::string b = stream.substr(i, 255);
+        s += static_cast<char>(b.size()) + b;
+    }
+    return s;
+}
+
 class FuzzRegressions : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -119,6 +129,19 @@ TEST_F(FuzzRegressions, ComposedWorstCasesPassTheirTarget) {
         {"memo_view", "the program's window without line ends", std::string(1, '\0') + std::string(32000, 'a')},
         {"memo_view", "a small window, CR LF split at every block end", "\x21" + Times(40, "abcdefghi\r\n")},
         {"memo_view", "a zero byte in the middle of CR LF lines", "\xF3" + Times(9, std::string("line\r\n\0x\r\n", 11))},
+        {"telnet", "IAC at every block end", Times(40, std::string("\x02" "a\xFF" "\x02\xFF" "b" "\x02\xFD\x01"))},
+        {"telnet", "a subnegotiation of 64 KB that holds IAC IAC",
+         TelnetBlocks("\xFF\xFA\x18" + Times(16384, "ab\xFF\xFF") + "\xFF\xF0page")},
+        {"telnet", "DO / DONT and WILL / WONT storms on every option", TelnetBlocks(Times(2, [] {
+             std::string s;
+             for (int o = 0; o < 256; ++o)
+                 for (const char* v : {"\xFD", "\xFE", "\xFB", "\xFC"}) s += std::string("\xFF") + v + static_cast<char>(o);
+             return s;
+         }()))},
+        {"telnet", "an unended subnegotiation", TelnetBlocks("x\xFF\xFA\x1F" + every)},
+        {"boards_file", "a name of 500 characters, CR LF, two headings",
+         std::string(500, 'n') + "; h; 1; board; no; prestel\r\n# a\r\n# a\r\nok; h; 65535; service; si; VT100"},
+        {"boards_file", "separators and control bytes everywhere", Times(3, every) + ";;;;;\n;\n"},
     };
     for (const auto& k : cases) EXPECT_EQ(Replay(k.target, k.input), "") << k.target << ": " << k.name;
 }

@@ -15,6 +15,7 @@
 #include "store/capture.h"
 #include "store/page_picture.h"
 #include "tests/tty_fixture.h"
+#include "vt100/vt100.h"
 
 namespace zuduze::test {
 namespace {
@@ -108,6 +109,33 @@ TEST_F(PageToolsTest, RevealChangesOnlyTheConcealedCellsAndNothingStored) {
     EXPECT_TRUE(w.cept.reveal);
     EXPECT_EQ(Difference(w.PagePicture(), shown), "");
 
+    Alt('R');
+    EXPECT_EQ(Status(), "Rivela disattivo");
+    EXPECT_EQ(Difference(w.PagePicture(), hidden), "");
+}
+
+TEST_F(PageToolsTest, RevealInVt100ShowsConcealedTextAndStoresNothing) {
+    // Concealed after plain text and after inverse (where the text colour is the saved background).
+    TTY& w = StartReplay("\x1b[2J\x1b[HOpen \x1b[8msecret\x1b[0m ok\r\n\x1b[7minv\x1b[8mhid\x1b[0m end", true);
+    const QImage hidden = w.PagePicture();
+    const std::string model = Page();
+    Alt('R');
+    EXPECT_EQ(Status(), "Rivela attivo");
+    const QImage shown = w.PagePicture();
+    ASSERT_EQ(shown.size(), hidden.size());
+    const int cw = w.g.cellWidth, ch = w.g.cellHeight;
+    int concealedThatChanged = 0;
+    for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < 80; ++c) {
+            const bool concealedText = w.vt.AttributeRow(r)[c] == '8' && w.vt.TextRow(r)[c] != ' ';
+            const QImage a = hidden.copy(c * cw, r * ch, cw, ch), b = shown.copy(c * cw, r * ch, cw, ch);
+            if (concealedText)
+                concealedThatChanged += a != b;
+            else
+                EXPECT_EQ(Difference(a, b), "") << "row " << r << " column " << c << " is not concealed";
+        }
+    EXPECT_EQ(concealedThatChanged, 9) << "\"secret\" and \"hid\"";
+    EXPECT_EQ(Page(), model);
     Alt('R');
     EXPECT_EQ(Status(), "Rivela disattivo");
     EXPECT_EQ(Difference(w.PagePicture(), hidden), "");

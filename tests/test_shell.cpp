@@ -57,6 +57,44 @@ TEST(CommandLine, DebugSwitchOnlyForExactlyKvd) {
     EXPECT_TRUE(ParseCommandLine({"--version", "kvd"}).version);
 }
 
+TEST(CommandLine, BoardServiceAndTelnet) {
+    struct Case {
+        QStringList args;
+        std::string host;  // "" = the line is refused
+        int port;
+        bool service, telnet;
+        std::string entry;
+    } cases[] = {
+        {{"--board", "bbs.example"}, "bbs.example", 4736, false, false, ""},
+        {{"--board=10.0.0.5:23", "--service-mode", "--telnet"}, "10.0.0.5", 23, true, true, ""},
+        {{"--board", "[::1]:6502", "--service-mode"}, "::1", 6502, true, false, ""},
+        {{"--board", "::1"}, "::1", 4736, false, false, ""},
+        {{"--service", "Servizio prova"}, "", 0, false, false, "Servizio prova"},
+        {{"--board", "h:0"}, "", 0, false, false, ""},
+        {{"--board", "h:65536"}, "", 0, false, false, ""},
+        {{"--board", "h:"}, "", 0, false, false, ""},
+        {{"--board", "[::1"}, "", 0, false, false, ""},
+        {{"--service-mode"}, "", 0, false, false, ""},
+        {{"--telnet"}, "", 0, false, false, ""},
+        {{"--board", "h", "--service", "x"}, "", 0, false, false, ""},
+        {{"--board", "h", "--replay", "f.cap"}, "", 0, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const CommandLine cl = ParseCommandLine(c.args);
+        const bool accepted = !c.host.empty() || !c.entry.empty();
+        EXPECT_EQ(cl.error.empty(), accepted) << cl.error;
+        if (!accepted) continue;
+        EXPECT_EQ(cl.boardHost, c.host);
+        if (!c.host.empty()) {
+            EXPECT_EQ(cl.boardPort, c.port);
+        }
+        EXPECT_EQ(cl.serviceMode, c.service);
+        EXPECT_EQ(cl.telnet, c.telnet);
+        EXPECT_EQ(cl.service, c.entry);
+    }
+}
+
 using ShellTest = test::TtyTest;
 
 TEST_F(ShellTest, StartsVisibleWithTheTerminalFaceAndWelcome) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "core/state.h"
+#include "store/boards.h"
 #include "store/config.h"
 #include "store/function_keys.h"
 #include "store/memo.h"
@@ -128,6 +129,8 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
     const std::string cfg = Path("zuduze.cfg");
     const std::string key = Path("zuduze.key");
     const std::string mem = Path("zuduze.mem");
+    const std::string boards = Path("zuduze.boards");
+    const std::string boardsContent = FormatBoards(DefaultBoards());
     // A key file of the wrong length would be repaired if it were read.
     const std::string keyContent(300, 'k');
     const std::string cfgContent = "00107012";
@@ -148,6 +151,7 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
         cases.push_back({cfg, cfgContent, k, Step::Exit, false});
         cases.push_back({key, keyContent, k, Step::Start, false});
         cases.push_back({mem, memContent, k, Step::Capture, k == Kind::WriteOnly});
+        cases.push_back({boards, boardsContent, k, Step::Start, false});
     }
 
     for (const Case& c : cases) {
@@ -173,6 +177,12 @@ TEST_F(UnusualDataFile, EveryStepReturnsAndKeepsThePath) {
                     const MemoResult m = CaptureMemo(c.path, page, Emulation::Prestel, [&] { return when; });
                     r = {m.ok, m.detail};
                     EXPECT_EQ(m.message, m.ok ? kMemoStoredStatus : kMemoFailedStatus);
+                } else if (&c.path == &boards) {
+                    const BoardsLoad b = LoadBoards(c.path);
+                    r = b.result;
+                    // What could not be read is never written over.
+                    EXPECT_TRUE(b.dir.readOnly);
+                    EXPECT_FALSE(SaveBoards(c.path, b.dir).ok);
                 } else if (&c.path == &key) {
                     r = ReadFunctionKeys(g, c.path);
                     EXPECT_EQ(g.functionKeyTexts[0], "");

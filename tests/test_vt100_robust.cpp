@@ -139,5 +139,44 @@ TEST(VtRobust, RandomBytesInRandomBlocks) {
     }
 }
 
+struct RunEdge {
+    const char* name;
+    std::vector<std::string> blocks;
+    int row;
+    std::string text, attributes;  // of that row from column 0
+    int cursorRow, cursorCol;
+};
+
+// Printable bytes are taken as runs; where a run ends must not show. Each case
+// also goes byte by byte, the way without runs.
+TEST(VtRobust, RunsEndWhereSingleCharactersWould) {
+    const std::string to75 = "\x1b[3;76H";
+    const RunEdge cases[] = {
+        {"at the row end, wrapping", {to75 + "abcdefghij"}, 2, std::string(75, ' ') + "abcde", std::string(80, '0'), 3, 5},
+        {"at the last column, wrap pending", {to75 + "abcde"}, 2, std::string(75, ' ') + "abcde", std::string(80, '0'), 2, 80},
+        {"wrap pending across blocks", {to75 + "abcde", "f"}, 3, "f" + std::string(79, ' '), std::string(80, '0'), 3, 1},
+        {"at a control byte", {"abc\rxy\bz"}, 0, "xzc", "000", 0, 2},
+        {"at the block end", {"ab", "cd"}, 0, "abcd ", "00000", 0, 4},
+        {"inside a pending ESC", {"ab\x1b", "[1", "mcd"}, 0, "abcd ", "00110", 0, 4},
+        {"top bit cleared in a run", {"\xe1\xe2\xa0" "c"}, 0, "ab c", "0000", 0, 4},
+        {"at the screen end, scrolling", {"\x1b[24;79Hxyz"}, 22, std::string(78, ' ') + "xy", std::string(80, '0'), 23, 1},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        Screen blocks, bytes;
+        std::string all;
+        for (const auto& b : k.blocks) {
+            blocks.Write(b, b.size());
+            all += b;
+        }
+        bytes.Write(all, 1);
+        EXPECT_EQ(blocks.vt.TextRow(k.row).substr(0, k.text.size()), k.text);
+        EXPECT_EQ(blocks.vt.AttributeRow(k.row).substr(0, k.attributes.size()), k.attributes);
+        EXPECT_EQ(blocks.vt.Row(), k.cursorRow);
+        EXPECT_EQ(blocks.vt.Col(), k.cursorCol);
+        blocks.ExpectSameAs(bytes);
+    }
+}
+
 }  // namespace
 }  // namespace zuduze

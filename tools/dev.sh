@@ -1,7 +1,8 @@
 #!/bin/sh
 # Set-up, build and run for a Debian 12 machine: "dev.sh run" starts the program
 # against the demo board, "dev.sh test" runs the whole test suite headless, plainly
-# and under the sanitizers, "dev.sh board" starts the built demo board alone.
+# and under the sanitizers, "dev.sh board" starts the built demo board alone
+# ("dev.sh board --service [--telnet]" adds its service mode on port 6502).
 set -eu
 cd "$(dirname "$0")/.."
 
@@ -60,7 +61,10 @@ start_board() {
         exit 1
     fi
     board_log=$(mktemp)
-    "$board" >"$board_log" 2>&1 &
+    # First the reason shown when it cannot start; the rest are the board's switches.
+    why=${1:-}
+    shift $(( $# > 0 ? 1 : 0 ))
+    "$board" "$@" >"$board_log" 2>&1 &
     board_pid=$!
     tail_pid=""
     trap 'kill $board_pid $tail_pid 2>/dev/null || true; rm -f "$board_log"' EXIT
@@ -71,13 +75,13 @@ start_board() {
         if ! kill -0 "$board_pid" 2>/dev/null || [ "$tries" -gt 100 ]; then
             kill "$board_pid" 2>/dev/null || true
             echo "dev.sh: the demo board did not start: $(tail -n 1 "$board_log")" >&2
-            for port in 8080 4736; do
+            for port in 8080 4736 6502; do
                 if grep -q "porta $port" "$board_log"; then
                     holder=$(port_holder "$port")
                     echo "dev.sh: port $port is taken${holder:+ by $holder}; free it and try again" >&2
                 fi
             done
-            [ -n "${1:-}" ] && echo "dev.sh: $1" >&2
+            [ -n "$why" ] && echo "dev.sh: $why" >&2
             exit 1
         fi
         sleep 0.1
@@ -102,11 +106,12 @@ case "${1:-}" in
         build/zuduze "$@"
         ;;
     board)
-        start_board
+        shift
+        start_board "" "$@"
         wait "$board_pid"
         ;;
     *)
-        echo "usage: tools/dev.sh run|test|board" >&2
+        echo "usage: tools/dev.sh run|test|board [--service [--telnet]]" >&2
         exit 2
         ;;
 esac

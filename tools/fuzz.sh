@@ -10,7 +10,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: tools/fuzz.sh SECONDS [WORKERS] [TARGET...]}
 workers=${2:-1}
 [ $# -ge 2 ] && shift 2 || shift $#
-targets=${*:-"cept_cells vt100_cells drawing address_page handshake config_file function_keys caret_notation memo_view"}
+targets=${*:-"cept_cells vt100_cells drawing address_page handshake config_file function_keys caret_notation memo_view telnet boards_file"}
 out=${ZZ_FUZZ_DIR:-$root/build-fuzz}
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUDUZE_FUZZ=ON >/dev/null
@@ -50,7 +50,8 @@ fi
 maxlen() {
     case $1 in
         config_file | caret_notation) echo 512 ;;
-        address_page | handshake) echo 2048 ;;
+        address_page | handshake | boards_file) echo 2048 ;;
+        telnet) echo 8192 ;;
         function_keys) echo 2600 ;;
         cept_cells | vt100_cells | drawing) echo 2048 ;;
         *) echo 4096 ;;

@@ -12,8 +12,8 @@ namespace {
 
 constexpr int kLastRow = Vt100::kRows - 1;
 constexpr int kLastCol = Vt100::kColumns - 1;
-// Longest text collected after ESC while no final letter came.
-constexpr std::size_t kMaxSequence = 16;
+// Numbers saturate instead of wrapping.
+constexpr int kHuge = 1000000;
 
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -23,27 +23,27 @@ Vt100::Vt100(DecoderHost& host) : host_(host) {
     vtBlankAttributes.fill('0');
     for (auto& row : vtText) row.fill(' ');
     for (auto& row : vtAttributes) row = vtBlankAttributes;
-    vtEscapeBuffer.reserve(kMaxSequence + 8);
-    vtAttribute.reserve(kMaxSequence + 8);
-    vtRun.reserve(kColumns);
     held_.reserve(256);
     heldText_.reserve(4096);
+    SettlePlainPen();
     pen_ = PlainPen();
     vtSavedBackground = pen_.back;
 }
 
 void Vt100::VtReset() {
     host_.SetScreen();
-    vtRun.clear();
     vtRunStart = vtRunLength = vtCol = vtRow = 0;
     vtEscapeActive = false;
-    vtEscapeBuffer.clear();
+    sequenceLength_ = 0;
     vtCursorShown = false;
     cursorDrawn_ = false;
+    top_ = 0;
     for (auto& row : vtText) row.fill(' ');
     for (auto& row : vtAttributes) row = vtBlankAttributes;
-    vtAttribute = "0";
+    attributeText_ = "0";
+    attributeLength_ = 1;
     // The layout just set the window to its default colours; start from them.
+    SettlePlainPen();
     pen_ = PlainPen();
     vtSavedBackground = pen_.back;
     appliedCount_ = 0;
@@ -53,7 +53,7 @@ void Vt100::VtReset() {
 std::string Vt100::PageText() const {
     std::string page;
     page.reserve(kRows * kColumns);
-    for (const auto& row : vtText) page.append(row.data(), kColumns);
+    for (int r = 0; r < kRows; ++r) page.append(Text(r).data(), kColumns);
     return page;
 }
 
@@ -62,25 +62,29 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
         text = PageText();
         return;
     }
+    Settle();
     drawing_ = mode != decoder_mode::kModelOnly;
     inWrite_ = true;
     dcKnown_ = false;
     HideCursor();
-    vtRun.clear();
     vtRunLength = 0;
     vtRunStart = vtCol;
 
-    for (const char byte : text) {
-        const int code = static_cast<unsigned char>(byte) & 127;
+    const char* bytes = text.data();
+    const size_t n = text.size();
+    size_t at = 0;
+    while (at < n) {
         if (vtEscapeActive) {
-            VtEscapeChar(code);
+            ReadSequence(bytes, n, at);
             vtRunStart = vtCol;
             continue;
         }
+        const int code = static_cast<unsigned char>(bytes[at]) & 127;
         if (code >= 32) {
-            PutChar(static_cast<char>(code));
+            PutRun(bytes, n, at);
             continue;
         }
+        ++at;
         switch (code) {
         case 13:  // CR
             FlushRun();
@@ -117,12 +121,11 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
             }
             break;
         case 7:  // BEL
-            if (host_.G().soundOn != 0) host_.Beep();
+            if (g_->soundOn != 0) host_.Beep();
             continue;
         case 27:  // ESC
             FlushRun();
-            vtEscapeActive = true;
-            vtEscapeBuffer.clear();
+            StartSequence();
             break;
         default:  // other control characters are ignored
             continue;
@@ -137,19 +140,39 @@ void Vt100::VtWrite(int16_t& mode, std::string& text) {
     drawing_ = true;
 }
 
-void Vt100::PutChar(char c) {
+// Printable characters from text[at] on, as far as the row or the next control
+// byte: stored and given their attribute at once, drawn later as one run.
+void Vt100::PutRun(const char* text, size_t length, size_t& at) {
     if (vtCol >= kColumns) {
         FlushRun();
         vtCol = 0;
         LineFeed();
         vtRunStart = vtCol;
     }
-    vtRun.push_back(c);
-    ++vtRunLength;
-    vtText[vtRow][vtCol] = c;
-    if (vtAttribute.empty()) vtAttribute = "0";
-    SetAttributeCell(vtRow, vtCol, vtAttribute[0]);
-    ++vtCol;
+    const size_t room = std::min<size_t>(static_cast<size_t>(kColumns - vtCol), length - at);
+    char* cells = Text(vtRow).data() + vtCol;
+    const char* from = text + at;
+    size_t k = 0;
+    for (; k < room; ++k) {
+        const char c = static_cast<char>(from[k] & 127);
+        if (c < 32) break;
+        cells[k] = c;
+    }
+    if (attributeLength_ == 0) {
+        attributeText_ = "0";
+        attributeLength_ = 1;
+    }
+    const char a = attributeText_[0];
+    char* attrs = Attributes(vtRow).data() + vtCol;
+    for (size_t i = 0; i < k; ++i) {
+        if (attrs[i] == a) continue;
+        KeepAttributesForRepaint();
+        std::fill(attrs + i, attrs + k, a);
+        break;
+    }
+    at += k;
+    vtCol += static_cast<int>(k);
+    vtRunLength += static_cast<int>(k);
 }
 
 void Vt100::LineFeed() {
@@ -160,51 +183,77 @@ void Vt100::LineFeed() {
     }
 }
 
-void Vt100::VtEscapeChar(int code) {
-    const char c = static_cast<char>(code);
-    if (vtEscapeBuffer.empty() && c != '[') {
-        vtEscapeActive = false;  // not a control sequence: the character is dropped
-        return;
-    }
-    vtEscapeBuffer.push_back(c);
-    if (!IsLetter(c)) {
-        if (vtEscapeBuffer.size() > kMaxSequence) {
-            vtEscapeActive = false;
-            vtEscapeBuffer.clear();
+void Vt100::StartSequence() {
+    vtEscapeActive = true;
+    // Read into the buffer the attribute text does not point into.
+    collecting_ = attributeText_ >= sequence_[0] && attributeText_ < sequence_[0] + sizeof sequence_[0] ? 1 : 0;
+    sequenceLength_ = 0;
+    paramCount_ = 0;
+    paramValue_ = 0;
+    inDigits_ = true;
+    paramStart_ = 1;
+}
+
+// The bytes of a sequence in one go, up to its end or the end of the text:
+// each parameter's leading number is counted as its digits come.
+void Vt100::ReadSequence(const char* text, size_t length, size_t& at) {
+    char* seq = sequence_[collecting_];
+    int len = sequenceLength_, count = paramCount_, value = paramValue_, start = paramStart_;
+    bool digits = inDigits_;
+    while (at < length) {
+        const char c = static_cast<char>(text[at++] & 127);
+        if (len == 0) {
+            if (c != '[') {
+                vtEscapeActive = false;  // not a control sequence: the character is dropped
+                break;
+            }
+            seq[len++] = c;
+            continue;
         }
-        return;
+        seq[len++] = c;
+        if (c >= '0' && c <= '9') {
+            if (digits) value = value >= kHuge / 10 ? kHuge : value * 10 + (c - '0');
+        } else if (c == ';') {
+            params_[count] = value;
+            paramStarts_[count] = static_cast<uint8_t>(start);
+            ++count;
+            value = 0;
+            digits = true;
+            start = len;
+        } else if (IsLetter(c)) {
+            // The final letter closes the last parameter, whose text keeps the letter.
+            params_[count] = value;
+            paramStarts_[count] = static_cast<uint8_t>(start);
+            paramCount_ = count + 1;
+            sequenceLength_ = len;
+            vtEscapeActive = false;
+            ActOnSequence(c);
+            sequenceLength_ = 0;
+            return;
+        } else {
+            digits = false;  // only the digits at the start of a parameter count
+        }
+        if (len > kMaxSequence) {
+            // Too long without a final letter: abandoned, its characters unseen.
+            vtEscapeActive = false;
+            len = 0;
+            break;
+        }
     }
-    ActOnSequence(c, std::string_view(vtEscapeBuffer).substr(1));
-    vtEscapeActive = false;
-    vtEscapeBuffer.clear();
+    sequenceLength_ = len;
+    paramCount_ = count;
+    paramValue_ = value;
+    paramStart_ = start;
+    inDigits_ = digits;
 }
 
-std::string_view Vt100::NextParam(std::string_view& rest) {
-    const auto semicolon = rest.find(';');
-    std::string_view param = rest.substr(0, semicolon);
-    rest = semicolon == std::string_view::npos ? std::string_view() : rest.substr(semicolon + 1);
-    return param;
-}
-
-int Vt100::LeadingNumber(std::string_view text) {
-    // Only the digits at the start count; huge numbers saturate instead of wrapping.
-    constexpr int kHuge = 1000000;
-    int n = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') break;
-        n = n >= kHuge / 10 ? kHuge : n * 10 + (c - '0');
-    }
-    return n;
-}
-
-void Vt100::ActOnSequence(char final, std::string_view params) {
-    std::string_view rest = params;
+void Vt100::ActOnSequence(char final) {
+    const int first = params_[0];
     switch (final) {
     case 'H':
     case 'f': {
-        const int row = LeadingNumber(NextParam(rest));
-        const int col = LeadingNumber(rest);
-        vtRow = std::clamp(row - 1, 0, kLastRow);
+        const int col = paramCount_ > 1 ? params_[1] : 0;
+        vtRow = std::clamp(first - 1, 0, kLastRow);
         vtCol = std::clamp(col - 1, 0, kLastCol);
         break;
     }
@@ -212,8 +261,7 @@ void Vt100::ActOnSequence(char final, std::string_view params) {
     case 'B':
     case 'C':
     case 'D': {
-        int n = LeadingNumber(NextParam(rest));
-        if (n == 0) n = 1;
+        const int n = first == 0 ? 1 : first;
         if (final == 'A') vtRow = std::max(vtRow - n, 0);
         if (final == 'B') vtRow = std::min(vtRow + n, kLastRow);
         if (final == 'C') vtCol = std::min(vtCol + n, kLastCol);
@@ -221,7 +269,7 @@ void Vt100::ActOnSequence(char final, std::string_view params) {
         break;
     }
     case 'K':
-        switch (LeadingNumber(params)) {
+        switch (first) {
         case 0: EraseToEndOfRow(); break;
         case 1: EraseStartOfRow(); break;
         case 2: EraseRow(); break;
@@ -229,25 +277,32 @@ void Vt100::ActOnSequence(char final, std::string_view params) {
         }
         break;
     case 'J':
-        switch (LeadingNumber(params)) {
+        switch (first) {
         case 0: EraseBelow(); break;
         case 1: EraseAbove(); break;
         case 2: ClearScreen(); break;
         default: break;
         }
         break;
-    case 'm':
-        // The last parameter still carries the "m"; it is what the cells store.
-        while (!rest.empty()) VtSetAttribute(NextParam(rest));
+    case 'm': {
+        // Each parameter in turn; the text of the last one still carries the "m",
+        // and that text is what the cells store.
+        const char* seq = sequence_[collecting_];
+        for (int i = 0; i < paramCount_; ++i) {
+            const int from = paramStarts_[i];
+            const int to = i + 1 < paramCount_ ? paramStarts_[i + 1] - 1 : sequenceLength_;
+            VtSetAttribute(params_[i], seq + from, to - from);
+        }
         break;
+    }
     default:
         break;
     }
 }
 
-Vt100::Pen Vt100::PlainPen() const {
+void Vt100::SettlePlainPen() {
     const Globals& g = host_.G();
-    return Pen{PaletteRgb(g.foregroundIndex), PaletteRgb(g.backgroundIndex), false, false};
+    plain_ = Pen{PaletteRgb(g.foregroundIndex), PaletteRgb(g.backgroundIndex), false, false};
 }
 
 bool Vt100::ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const {
@@ -268,18 +323,22 @@ bool Vt100::ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const {
     case 7:
         // Inverse from the saved background: the current one may already be inverted.
         pen.text = savedBackground;
-        pen.back = PaletteRgb(host_.G().foregroundIndex);
+        pen.back = plain_.text;
         return true;
     case 8:
-        pen.text = pen.back = savedBackground;
+        pen.back = savedBackground;
+        // Revealed, the text keeps its colour; one that would vanish gets the default.
+        if (!reveal)
+            pen.text = savedBackground;
+        else if (pen.text == savedBackground)
+            pen.text = plain_.text;
         return true;
     default:
         return false;  // colour codes and the rest are ignored
     }
 }
 
-void Vt100::VtSetAttribute(std::string_view parameter) {
-    const int number = LeadingNumber(parameter);
+void Vt100::VtSetAttribute(int number, const char* text, int length) {
     if (!ApplyAttribute(number, pen_, vtSavedBackground)) return;
     if (number == 0) {
         appliedCount_ = 0;
@@ -290,22 +349,18 @@ void Vt100::VtSetAttribute(std::string_view parameter) {
         *end = code;
         appliedCount_ = static_cast<int>(end - applied_.begin()) + 1;
     }
-    vtAttribute.assign(parameter);
-}
-
-void Vt100::SetAttributeCell(int row, int col, char a) {
-    if (vtAttributes[row][col] == a) return;
-    KeepAttributesForRepaint();
-    vtAttributes[row][col] = a;
+    // The text stays where its sequence was read; the next sequence uses the other buffer.
+    attributeText_ = text;
+    attributeLength_ = length;
 }
 
 void Vt100::BlankCells(int row, int firstCol, int lastCol) {
-    auto& attrs = vtAttributes[row];
+    auto& attrs = Attributes(row);
     if (std::any_of(attrs.begin() + firstCol, attrs.begin() + lastCol + 1, [](char a) { return a != '0'; })) {
         KeepAttributesForRepaint();
         std::fill(attrs.begin() + firstCol, attrs.begin() + lastCol + 1, '0');
     }
-    std::fill(vtText[row].begin() + firstCol, vtText[row].begin() + lastCol + 1, ' ');
+    std::fill(Text(row).begin() + firstCol, Text(row).begin() + lastCol + 1, ' ');
 }
 
 void Vt100::KeepAttributesForRepaint() {
@@ -351,21 +406,21 @@ void Vt100::EraseAbove() {
 }
 
 void Vt100::ClearScreen() {
-    VtSetAttribute("0");
+    VtSetAttribute(0, "0", 1);
     // Every cell is drawn again, so a repaint held back by a scroll is not needed.
     DropHeld();
     for (int r = 0; r < kRows; ++r) {
-        vtText[r].fill(' ');
-        vtAttributes[r] = vtBlankAttributes;
+        Text(r).fill(' ');
+        Attributes(r) = vtBlankAttributes;
         DrawText(r, 0, kSpaces, kColumns);
     }
 }
 
 void Vt100::VtScrollUp() {
-    std::move(vtText.begin() + 1, vtText.end(), vtText.begin());
-    std::move(vtAttributes.begin() + 1, vtAttributes.end(), vtAttributes.begin());
-    vtText[kLastRow].fill(' ');
-    vtAttributes[kLastRow] = vtBlankAttributes;
+    // The ring turns: the old top row comes back blank at the bottom.
+    top_ = top_ == kLastRow ? 0 : top_ + 1;
+    Text(kLastRow).fill(' ');
+    Attributes(kLastRow) = vtBlankAttributes;
     VtRepaint();
 }
 

@@ -36,24 +36,28 @@ public:
     void Welcome(int16_t mode) override { VtWelcome(mode); }
     std::string PageText() const override;
     bool HasTick() const override { return false; }
-    bool HasConcealment() const override { return false; }
-    void SetReveal(bool) override {}
-    bool Reveal() const override { return false; }
+    bool HasConcealment() const override { return true; }
+    void SetReveal(bool on) override { reveal = on; }
+    bool Reveal() const override { return reveal; }
 
     // Read-only views of the state, for tests.
     int Row() const { return vtRow; }
     int Col() const { return vtCol; }
-    std::string_view TextRow(int row) const { return {vtText[row].data(), kColumns}; }
-    std::string_view AttributeRow(int row) const { return {vtAttributes[row].data(), kColumns}; }
-    const std::string& Attribute() const { return vtAttribute; }
+    std::string_view TextRow(int row) const { return {Text(row).data(), kColumns}; }
+    std::string_view AttributeRow(int row) const { return {Attributes(row).data(), kColumns}; }
+    std::string Attribute() const { return std::string(attributeText_, attributeLength_); }
     bool EscapeActive() const { return vtEscapeActive; }
-    const std::string& EscapeBuffer() const { return vtEscapeBuffer; }
+    std::string_view EscapeBuffer() const { return {sequence_[collecting_], static_cast<size_t>(sequenceLength_)}; }
     bool CursorShown() const { return vtCursorShown; }
     QRgb SavedBackground() const { return vtSavedBackground; }
 
     // Reference drawing for tests: every scroll repaints at once instead of at the
     // end of the block. Both ways must leave the same image after every block.
     void SetStepwiseDrawing(bool on) { stepwise_ = on; }
+
+    // Concealed (SGR 8) text drawn visibly; only drawing reads it, the buffers
+    // stay as received. Change it, then repaint.
+    bool reveal = false;
 
 private:
     // Colours and font style one cell is drawn with.
@@ -76,15 +80,16 @@ private:
     bool Hold(int row, int col, int rows, int cols, const char* text);
 
     // Parsing and buffers.
-    void PutChar(char c);
+    void PutRun(const char* text, size_t length, size_t& at);
     void LineFeed();
-    void VtEscapeChar(int code);
-    void ActOnSequence(char final, std::string_view params);
-    static std::string_view NextParam(std::string_view& rest);
-    static int LeadingNumber(std::string_view text);
-    void VtSetAttribute(std::string_view parameter);
+    void ReadSequence(const char* text, size_t length, size_t& at);
+    void StartSequence();
+    void ActOnSequence(char final);
+    void VtSetAttribute(int number, const char* text, int length);
     bool ApplyAttribute(int number, Pen& pen, QRgb& savedBackground) const;
-    Pen PlainPen() const;
+    // The default colours, settled with the host for each call.
+    Pen PlainPen() const { return plain_; }
+    void SettlePlainPen();
     void ClearScreen();
     void VtScrollUp();
     void EraseToEndOfRow();
@@ -93,11 +98,18 @@ private:
     void EraseBelow();
     void EraseAbove();
     void BlankCells(int row, int firstCol, int lastCol);
-    void SetAttributeCell(int row, int col, char a);
     void KeepAttributesForRepaint();
+    // Screen rows are a ring: row r lives at (top_ + r) mod 24, so a scroll moves no row.
+    int Physical(int row) const { return row + top_ < kRows ? row + top_ : row + top_ - kRows; }
+    std::array<char, kColumns>& Text(int row) { return vtText[Physical(row)]; }
+    const std::array<char, kColumns>& Text(int row) const { return vtText[Physical(row)]; }
+    std::array<char, kColumns>& Attributes(int row) { return vtAttributes[Physical(row)]; }
+    const std::array<char, kColumns>& Attributes(int row) const { return vtAttributes[Physical(row)]; }
 
     // Drawing.
-    bool CanDraw() const;
+    // Settles the device context, the settings and the window state for a call.
+    void Settle();
+    bool CanDraw() const { return drawing_ && !minimized_; }
     void FlushRun();
     void ShowCursor();
     void HideCursor();
@@ -106,26 +118,47 @@ private:
     void TextNow(const Pen& pen, int row, int col, const char* text, int length);
     void FillNow(const Pen& pen, int row, int col, int rows, int cols);
     void UsePen(const Pen& pen);
-    void PaintScreen(const Grid& attributes);
+    void PaintScreen(const Grid& attributes);  // physical rows, in the ring order of top_
     void DrawHeld();
     void DropHeld();
 
     DecoderHost& host_;
+    Gdi* dc_ = nullptr;
+    const Globals* g_ = nullptr;
+    bool minimized_ = false;
+    Pen plain_;
 
     // The decoder state.
     int vtRow = 0;
     int vtCol = 0;  // 80 after the last column was written (pending wrap)
     Grid vtText{};
     Grid vtAttributes{};
+    int top_ = 0;  // physical row of screen row 0
     std::array<char, kColumns> vtBlankAttributes{};
-    std::string vtAttribute = "0";
     bool vtEscapeActive = false;
-    std::string vtEscapeBuffer;
-    std::string vtRun;
+    // The pending run is the cells stored last in the cursor row, from vtRunStart on.
     int vtRunStart = 0;
     int vtRunLength = 0;
     bool vtCursorShown = false;
     QRgb vtSavedBackground = 0;
+
+    // The escape sequence being read, its parameters counted as they come: the
+    // leading number of each and where its text starts. Two buffers take turns,
+    // so that the attribute text can stay where its sequence was read.
+    static constexpr int kMaxSequence = 16;  // longest text after ESC while no final letter came
+    static constexpr int kMaxParams = kMaxSequence;  // all but the "[" may be ";"
+    char sequence_[2][kMaxSequence + 2] = {};
+    int collecting_ = 0;
+    int sequenceLength_ = 0;
+    int paramCount_ = 0;     // parameters closed by ";"
+    int paramValue_ = 0;     // leading number of the open parameter
+    bool inDigits_ = true;   // the open parameter is still in its leading digits
+    int paramStart_ = 1;     // offset of the open parameter's text
+    std::array<int, kMaxParams> params_{};
+    std::array<uint8_t, kMaxParams> paramStarts_{};
+    // vtAttribute: the text of the last accepted SGR parameter ("0" after a reset).
+    const char* attributeText_ = "0";
+    int attributeLength_ = 1;
 
     // The attributes in force and the codes applied since the last reset, in the order
     // of their last use: enough to rebuild them after a repaint walked the screen.

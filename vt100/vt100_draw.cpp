@@ -13,23 +13,28 @@ namespace {
 constexpr std::size_t kMaxHeld = 4096;
 }  // namespace
 
-bool Vt100::CanDraw() const { return drawing_ && !host_.IsMinimized(); }
+void Vt100::Settle() {
+    g_ = &host_.G();
+    minimized_ = host_.IsMinimized();
+    // No device context is asked for while minimised; nothing is drawn then.
+    dc_ = minimized_ ? nullptr : &host_.Dc();
+    SettlePlainPen();
+}
 
 void Vt100::FlushRun() {
-    if (vtRunLength != 0) DrawText(vtRow, vtRunStart, vtRun.data(), vtRunLength);
-    vtRun.clear();
+    if (vtRunLength != 0) DrawText(vtRow, vtRunStart, Text(vtRow).data() + vtRunStart, vtRunLength);
     vtRunLength = 0;
 }
 
 void Vt100::ShowCursor() {
-    if (vtCursorShown || host_.G().STprg != stprg::kOpen) return;
+    if (vtCursorShown || g_->STprg != stprg::kOpen) return;
     if (CanDraw()) {
         DrawHeld();
-        const Globals& g = host_.G();
+        const Globals& g = *g_;
         // After the 80th character the cursor waits on the last column, as on a terminal.
         cursorRow_ = vtRow;
         cursorCol_ = std::min(vtCol, kColumns - 1);
-        host_.Dc().PatBlt(cursorCol_ * g.cellWidth, cursorRow_ * g.cellHeight + g.screenTop, g.cellWidth,
+        dc_->PatBlt(cursorCol_ * g.cellWidth, cursorRow_ * g.cellHeight + g.screenTop, g.cellWidth,
                           g.cellHeight, DSTINVERT);
         cursorDrawn_ = true;
     }
@@ -39,10 +44,10 @@ void Vt100::ShowCursor() {
 void Vt100::HideCursor() {
     if (!vtCursorShown) return;
     // An inverted cell on the image is undone even by a block that draws nothing else.
-    if (cursorDrawn_ && !host_.IsMinimized()) {
+    if (cursorDrawn_ && !minimized_) {
         DrawHeld();
-        const Globals& g = host_.G();
-        host_.Dc().PatBlt(cursorCol_ * g.cellWidth, cursorRow_ * g.cellHeight + g.screenTop, g.cellWidth,
+        const Globals& g = *g_;
+        dc_->PatBlt(cursorCol_ * g.cellWidth, cursorRow_ * g.cellHeight + g.screenTop, g.cellWidth,
                           g.cellHeight, DSTINVERT);
     }
     cursorDrawn_ = false;
@@ -85,8 +90,8 @@ void Vt100::TextNow(const Pen& pen, int row, int col, const char* text, int leng
     length = std::min(length, kColumns - col);
     if (length <= 0) return;
     UsePen(pen);
-    const Globals& g = host_.G();
-    host_.Dc().TextOut(col * g.cellWidth, row * g.cellHeight + g.screenTop, text, length);
+    const Globals& g = *g_;
+    dc_->TextOut(col * g.cellWidth, row * g.cellHeight + g.screenTop, text, length);
 }
 
 void Vt100::FillNow(const Pen& pen, int row, int col, int rows, int cols) {
@@ -95,13 +100,13 @@ void Vt100::FillNow(const Pen& pen, int row, int col, int rows, int cols) {
     cols = std::min(cols, kColumns - col);
     if (rows <= 0 || cols <= 0) return;
     UsePen(pen);
-    const Globals& g = host_.G();
-    host_.Dc().FillRect(col * g.cellWidth, row * g.cellHeight + g.screenTop, cols * g.cellWidth,
+    const Globals& g = *g_;
+    dc_->FillRect(col * g.cellWidth, row * g.cellHeight + g.screenTop, cols * g.cellWidth,
                         rows * g.cellHeight);
 }
 
 void Vt100::UsePen(const Pen& pen) {
-    Gdi& dc = host_.Dc();
+    Gdi& dc = *dc_;
     if (!dcKnown_) {
         // Another decoder or the window may have used the context since our last call.
         dc.SetBkMode(OPAQUE);
@@ -119,6 +124,7 @@ void Vt100::UsePen(const Pen& pen) {
 }
 
 void Vt100::VtRepaint() {
+    if (!inWrite_) Settle();
     if (!CanDraw()) return;
     if (!inWrite_) dcKnown_ = false;
     const bool shown = vtCursorShown;
@@ -142,14 +148,15 @@ void Vt100::PaintScreen(const Grid& attributes) {
     QRgb saved = walk.back;
     char walkAttribute = '0';
     for (int r = 0; r < kRows; ++r) {
-        const auto& attrs = attributes[r];
+        const auto& attrs = attributes[Physical(r)];
+        const char* text = Text(r).data();
         if (attrs == vtBlankAttributes) {
             // A plain row is plain, whatever the row before it left in force.
             if (walkAttribute != '0') {
                 ApplyAttribute(0, walk, saved);
                 walkAttribute = '0';
             }
-            TextNow(walk, r, 0, vtText[r].data(), kColumns);
+            TextNow(walk, r, 0, text, kColumns);
             continue;
         }
         // Cell by cell, as each cell's attribute character applies; cells that end up
@@ -158,15 +165,16 @@ void Vt100::PaintScreen(const Grid& attributes) {
         Pen runPen = walk;
         for (int c = 0; c < kColumns; ++c) {
             const char a = attrs[c];
-            if (a != walkAttribute && ApplyAttribute(LeadingNumber(std::string_view(&a, 1)), walk, saved))
+            // The character's leading number: a digit, or 0 for "m" and the like.
+            if (a != walkAttribute && ApplyAttribute(a >= '0' && a <= '9' ? a - '0' : 0, walk, saved))
                 walkAttribute = a;
             if (!(walk == runPen)) {
-                TextNow(runPen, r, start, vtText[r].data() + start, c - start);
+                TextNow(runPen, r, start, text + start, c - start);
                 start = c;
                 runPen = walk;
             }
         }
-        TextNow(runPen, r, start, vtText[r].data() + start, kColumns - start);
+        TextNow(runPen, r, start, text + start, kColumns - start);
     }
 }
 

@@ -1,6 +1,7 @@
 // The demo board's sessions: the address page reply, and the board's line reader
 // with navigation, emulation switch, upload acknowledgment and the misbehaviours.
 #include "board.h"
+#include "service.h"
 
 #include <QTcpSocket>
 #include <algorithm>
@@ -64,6 +65,9 @@ Board::Board(Options options, QObject* parent) : QObject(parent), options_(std::
     connect(&boardServer_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket* s = boardServer_.nextPendingConnection()) new BoardSession(s, options_, ++sessions_);
     });
+    connect(&serviceServer_, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket* s = serviceServer_.nextPendingConnection()) new ServiceSession(s, options_, ++sessions_);
+    });
 }
 
 bool Board::Start(std::string* error) {
@@ -73,6 +77,10 @@ bool Board::Start(std::string* error) {
     }
     if (!options_.refuse && !boardServer_.listen(QHostAddress::LocalHost, options_.boardPort)) {
         *error = "porta " + std::to_string(options_.boardPort) + ": " + boardServer_.errorString().toStdString();
+        return false;
+    }
+    if (options_.service && !serviceServer_.listen(QHostAddress::LocalHost, options_.servicePort)) {
+        *error = "porta " + std::to_string(options_.servicePort) + ": " + serviceServer_.errorString().toStdString();
         return false;
     }
     return true;

@@ -39,6 +39,11 @@ struct Options {
     long long chaosSeed = -1;
     long long floodBytes = 0;                        // random bytes sent after the first screen
     std::string stream;                              // bytes sent once, half a second after the first screen
+    // Service mode: a character-at-a-time service on a port of its own, with
+    // telnet or without.
+    bool service = false;
+    bool telnet = false;
+    uint16_t servicePort = 6502;
 };
 
 // Bytes as hex pairs, for the log.
@@ -55,6 +60,7 @@ private:
     Options options_;
     QTcpServer pageServer_;
     QTcpServer boardServer_;
+    QTcpServer serviceServer_;
     int sessions_ = 0;
 };
 

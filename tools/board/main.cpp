@@ -71,9 +71,13 @@ int main(int argc, char** argv) {
                                    "seme");
     const QCommandLineOption flood("flood", "Dopo la prima schermata invia n megabyte di byte casuali.", "n");
     const QCommandLineOption stream("stream", "Mezzo secondo dopo la prima schermata invia una volta il file.", "file");
+    const QCommandLineOption service("service",
+                                     "Anche un servizio a caratteri (eco del servizio, *NNN# e #) sulla sua porta.");
+    const QCommandLineOption servicePort("service-port", "Porta del servizio (6502).", "porta", "6502");
+    const QCommandLineOption telnet("telnet", "Il servizio parla telnet: negozia le opzioni e raddoppia il byte 255.");
     const QCommandLineOption check("check", "Controlla che le pagine entrino nello schermo ed esce.");
     parser.addOptions({boardPort, pagePort, address, txtAddress, wordPage, noMarker, crlf, endless, refuse,
-                       closeAfter, noFirst, firstDelay, silent, message, trickle, hexLog, chaos, flood, stream, check});
+                       closeAfter, noFirst, firstDelay, silent, message, trickle, hexLog, chaos, flood, stream, service, servicePort, telnet, check});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return Fail("argomento inatteso: " + parser.positionalArguments().first());
@@ -140,6 +144,11 @@ int main(int argc, char** argv) {
         if (o.stream.empty()) return Fail("--stream: il file e' vuoto");
     }
 
+    o.service = parser.isSet(service);
+    o.telnet = parser.isSet(telnet);
+    if (o.telnet && !o.service) return Fail("--telnet vale solo con --service");
+    if (!ParsePort(parser.value(servicePort), &o.servicePort)) return Fail("porta del servizio non valida");
+
     board::Board b(o);
     std::string error;
     if (!b.Start(&error)) {
@@ -147,8 +156,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     // One line on stdout once both ports listen: scripts and tests wait for it.
-    std::printf("zuduze-board: pronta, pagina su 127.0.0.1:%d, board su 127.0.0.1:%d%s\n", o.pagePort, o.boardPort,
+    std::printf("zuduze-board: pronta, pagina su 127.0.0.1:%d, board su 127.0.0.1:%d%s", o.pagePort, o.boardPort,
                 o.refuse ? " (rifiutata)" : "");
+    if (o.service) std::printf(", servizio su 127.0.0.1:%d%s", o.servicePort, o.telnet ? " (telnet)" : "");
+    std::printf("\n");
     std::fflush(stdout);
     return app.exec();
 }

@@ -33,15 +33,15 @@ done
 # Outside the namespace (it has no network): what is missing is installed first.
 if [ -z "${ZZ_COMPARE_NET:-}" ]; then
     missing=""
-    for p in stterm alacritty xterm xvfb openbox xdotool; do
+    for p in stterm alacritty xterm xvfb openbox; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
     done
     if [ -n "$missing" ] && [ "$(id -u)" -eq 0 ]; then
         echo "installing:$missing"
         apt-get update -q >/dev/null && DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >/dev/null
     fi
-    # The client calls the board on its fixed port: a private network namespace
-    # keeps it from any other board on the machine.
+    # A private network namespace keeps the runs apart from every other
+    # program on the machine; without one, loopback ports the system picks.
     if [ "$(id -u)" -eq 0 ] && unshare -n true 2>/dev/null; then
         exec unshare -n env ZZ_COMPARE_NET=private "$0" "${ARGS[@]}"
     fi
@@ -51,7 +51,7 @@ if [ "$ZZ_COMPARE_NET" = private ]; then
     ip link set lo up
     NET="a private network namespace"
 else
-    NET="the machine's loopback (no private network namespace here; the board needs port 4736 free)"
+    NET="the machine's loopback, ports chosen by the system (no private network namespace here)"
 fi
 
 TMP=$(mktemp -d /tmp/zz-compare.XXXXXX)
@@ -135,19 +135,16 @@ done
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
 
 zz_stream() {  # STREAM -> MB/s, or nothing
-    local file=$TMP/$1.bin log=$TMP/frames.log blog=$TMP/board.log page bpid zpid w
-    page=$(free_port)
+    local file=$TMP/$1.bin log=$TMP/frames.log blog=$TMP/board.log port bpid zpid
+    port=$(free_port)
     rm -f "$log" "$blog"
     zz_settings
-    "$BOARD" --page-port "$page" --stream "$file" >"$blog" 2>&1 &
+    "$BOARD" --board-port "$port" --page-port "$(free_port)" --stream "$file" >"$blog" 2>&1 &
     bpid=$!
     for _ in $(seq 50); do grep -q pronta "$blog" 2>/dev/null && break; sleep 0.1; done
     if ! grep -q pronta "$blog"; then kill $bpid 2>/dev/null; echo "board: $(cat "$blog")" >&2; return; fi
-    ZUDUZE_FRAME_LOG=$log "$TMP/zz/zuduze" --address-host "127.0.0.1:$page" >/dev/null 2>&1 &
+    ZUDUZE_FRAME_LOG=$log "$TMP/zz/zuduze" --board "127.0.0.1:$port" >/dev/null 2>&1 &
     zpid=$!
-    w=$(timeout 20 xdotool search --sync --onlyvisible --pid $zpid 2>/dev/null | head -n 1)
-    sleep 0.5
-    [ -n "$w" ] && xdotool windowactivate --sync "$w" key alt+c 2>/dev/null
     for _ in $(seq 3000); do grep -q "flusso inviato" "$blog" && break; sleep 0.1; done
     # Then until the frames stop: the last one drawn holds the last byte.
     local size=-1
