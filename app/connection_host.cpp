@@ -32,8 +32,8 @@ void TTY::ShowWelcome() { ActiveDecoder().Welcome(decoder_mode::kDraw); }
 void TTY::NotificationStep(const std::string& text) { notify.NotificationStep(text); }
 
 void TTY::BringToFront() {
-    if (isMinimized() || isMaximized()) {
-        showNormal();
+    if (isMinimized()) {
+        ShowFromIcon(this);
     } else {
         raise();
         activateWindow();

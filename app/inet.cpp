@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QWheelEvent>
 #include <QScreen>
 #include <QTimer>
 #include <algorithm>
@@ -59,12 +60,14 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
       Timer8(1500, [this] { notify.OnTimer8(); }, this),
       files_(std::move(files)) {
     InitIconResources();
+    vt.SetHistory(&vtHistory);
     setWindowTitle(QStringLiteral("T A V     v o r"));
     setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_program.png")));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
-    twips::SetOuterSize(this, 6552, 5268);
-    dc_.onDirty = [this](const QRect& r) { update(r); };
+    // Resizable: the layout picks the largest cell that fits what the user makes of it.
+    resize(twips::InnerSizeFor(this, 6552, 5268));
+    dc_.onDirty = [this](const QRect& r) { update(r.translated(screenOrigin_)); };
     // Cells written by a call go on the image when it returns to the event loop, at most
     // once a frame: no screen shows more, and a fast board sends many blocks a frame.
     dc_.onPending = [this] { ScheduleFlush(); };
@@ -114,7 +117,25 @@ bool TTY::event(QEvent* e) {
 }
 
 void TTY::keyPressEvent(QKeyEvent* e) {
+    // Modifiers alone and the keys that move the view leave it where it is;
+    // any other key brings back the live screen.
+    const int k = e->key();
+    const bool scrollKey = (e->modifiers() & ~Qt::KeypadModifier) == Qt::ShiftModifier &&
+                           (k == Qt::Key_PageUp || k == Qt::Key_PageDown);
+    const bool modifier = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta ||
+                          k == Qt::Key_AltGr;
+    if (!scrollKey && !modifier) BackToLive();
     if (!keys.KeyEvent(e)) QWidget::keyPressEvent(e);
+}
+
+void TTY::wheelEvent(QWheelEvent* e) {
+    const int notches = e->angleDelta().y() / 120;
+    if (notches == 0 || !ScrollbackAvailable()) {
+        QWidget::wheelEvent(e);
+        return;
+    }
+    ScrollWheel(notches);
+    e->accept();
 }
 
 void TTY::keyReleaseEvent(QKeyEvent* e) {
@@ -134,7 +155,7 @@ void TTY::SetBackColor(QRgb c) { backColor_ = c & 0xFFFFFF; }
 
 void TTY::ClearWindow() {
     dc_.SetDevicePixelRatio(devicePixelRatioF());
-    dc_.Resize(width(), height(), backColor_);
+    dc_.Resize(std::max(1, width() - screenOrigin_.x()), std::max(1, height() - screenOrigin_.y()), backColor_);
 }
 
 bool TTY::IsMinimized() const { return (windowState() & Qt::WindowMinimized) != 0; }
@@ -152,7 +173,11 @@ Decoder& TTY::DecoderFor(Emulation e) {
     return e == Emulation::Prestel ? static_cast<Decoder&>(cept) : vt;
 }
 
-void TTY::DecoderWrite(int16_t& mode, std::string& text) { ActiveDecoder().Write(mode, text); }
+void TTY::DecoderWrite(int16_t& mode, std::string& text) {
+    // New text is drawn on the live screen.
+    if (mode != decoder_mode::kPageText) BackToLive();
+    ActiveDecoder().Write(mode, text);
+}
 
 Form6& TTY::GetForm6() {
     if (!form6_) form6_ = std::make_unique<Form6>();
@@ -222,6 +247,7 @@ void TTY::InitProgram() {
     hidden.Welcome(decoder_mode::kModelOnly);
     ActiveDecoder().Reset();
     ActiveDecoder().Welcome(decoder_mode::kDraw);
+    RestorePlace();
     g.nopaint = 0;
     show();
     Timer4.SetEnabled(false);
@@ -263,6 +289,8 @@ void TTY::Repaint() {
     if (timer6WasOn) Timer6.SetEnabled(false);
     const Emulation emulationBefore = g.emulation;
     if (g.graphicsSwitchSent == 0 && !g.nextgraf.empty()) ParseScreenConfig(g);
+    // A size chosen by the keys or the options resizes the window to fit, as ever.
+    if (WindowFontSize() != g.fontSize) userSized_ = false;
     if (WindowFontSize() != g.fontSize || g.emulation != emulationBefore) setscreen(*this);
     Timer4.SetEnabled(false);
     if (g.iconPhase != 1) {
@@ -281,7 +309,10 @@ void TTY::Repaint() {
     }
     // A replay shows its frame as an open line shows the board's page.
     const bool pageShown = g.STprg == stprg::kOpen || replay.Active();
-    if (pageShown)
+    if (!pageShown || g.emulation != Emulation::Vt100) BackToLive();
+    if (pageShown && vtHistory.Back() > 0)
+        vt.PaintView();
+    else if (pageShown)
         ActiveDecoder().Repaint();
     else
         ActiveDecoder().Welcome(decoder_mode::kDraw);
@@ -310,8 +341,16 @@ void TTY::paintEvent(QPaintEvent* e) {
     QPainter p(this);
     const QImage& image = dc_.Flushed();
     const double s = image.devicePixelRatio();
-    for (const QRect& r : e->region())
-        p.drawImage(QRectF(r), image, QRectF(r.x() * s, r.y() * s, r.width() * s, r.height() * s));
+    const QPoint o = screenOrigin_;
+    // The margin left of and above the screen, in the screen's background.
+    if (o.x() > 0 || o.y() > 0) {
+        const QRegion margin = QRegion(rect()) - QRegion(QRect(o, size()));
+        for (const QRect& r : e->region() & margin) p.fillRect(r, QColor(backColor_));
+    }
+    for (const QRect& r : e->region() & QRegion(QRect(o, size()))) {
+        const QRect in = r.translated(-o);
+        p.drawImage(QRectF(r), image, QRectF(in.x() * s, in.y() * s, in.width() * s, in.height() * s));
+    }
     if (frameLog_ >= 0) {
         timespec t{};
         clock_gettime(CLOCK_REALTIME, &t);
@@ -379,6 +418,9 @@ void TTY::ExitProgram() {
     const StoreResult saved = replay.Active() ? StoreResult{}
                                               : SaveConfigFile(g, config, files_.Path(".cfg"), WindowFontSize());
     if (!saved.ok) ShowMessage(saved.message);
+    KeepPlace();
+    const StoreResult place = settings.Save();
+    if (!place.ok) ShowMessage(place.message);
     if (!g.fontFileBase.empty()) fonts_.RemoveFont(g.fontFileBase);
     if (exitFunction) exitFunction(0);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 #include <QWidget>
 #include <cstdint>
@@ -30,7 +31,9 @@
 #include "screen/decoder_host.h"
 #include "screen/layout_host.h"
 #include "store/config.h"
+#include "store/settings_file.h"
 #include "screen/image_dc.h"
+#include "vt100/vt100_history.h"
 
 namespace zuduze {
 
@@ -128,6 +131,25 @@ public:
     BoardDirectory& Boards() override { return boards_; }
     void ConnectTo(const BoardEntry& entry) override;
 
+    // VT100 scrollback (scrollback.cpp): moved by lines (positive goes back), by
+    // a page, by wheel notches; anything received or typed returns to live.
+    VtHistory vtHistory;
+    bool ScrollbackAvailable() const;
+    void ScrollView(int lines);
+    void ScrollPage(bool back) override;
+    void ScrollWheel(int notches);
+    void BackToLive();
+
+    // F11 and Alt+Enter (window_place.cpp).
+    void ToggleFullScreen() override;
+    // The window's place and state from the settings file, when they still fit
+    // a screen; and back into it, saved at exit.
+    SettingsFile settings;
+    void RestorePlace();
+    void KeepPlace();
+    // Where the screen's image starts in the window (its margin shows the background).
+    QPoint ScreenOrigin() const { return screenOrigin_; }
+
     // Alt+R: concealed text shown or hidden; only the drawing changes.
     void ToggleReveal() override;
     // The terminal area as the window shows it (24 rows of 40 or 80 cells), at device pixels.
@@ -188,6 +210,8 @@ protected:
     void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void keyReleaseEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     bool event(QEvent* e) override;
 
 private:
@@ -211,6 +235,10 @@ private:
     bool FrameKnown() const override;
     QPointF PositionTwips() const override;
     void PlaceWindow(double left, double top, double width, double height) override;
+    bool KeepsWindowSize() const override;
+    QSize ClientSizePx() const override;
+    void SetScreenOrigin(QPoint origin) override;
+    void SetSmallestClientSize(QSize size) override;
     bool KeyColumnShown() const override;
     KeyColumnParts KeyColumnSizes() const override;
     void PlaceKeyColumn(const KeyColumnPlace& at) override;
@@ -278,6 +306,14 @@ private:
     std::unique_ptr<Form12> form12_;
     Form13* form13_ = nullptr;
     QPointer<QWidget> form1_;        // the open Form1, if any
+    QLabel* scrollMarker_ = nullptr;  // how far back the VT100 view is, while it is
+    QPoint screenOrigin_;             // where the screen's image starts in the window
+    QSize laidOut_;                   // the client size the last layout gave the window
+    bool userSized_ = false;          // the user gave the window its size: the layout keeps it
+    bool fitQueued_ = false;
+    bool wasMaximised_ = false;       // the state full screen returns to
+    void FitToWindow();
+    void ShowScrollMarker();
 };
 
 }  // namespace zuduze

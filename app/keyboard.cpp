@@ -206,6 +206,17 @@ void Keyboard::RunHotKey(const HotKey& row) {
         case HotAction::Boards: command(Command::Boards); break;
         case HotAction::SmallestSize: SizeKey(false); break;
         case HotAction::LargestSize: SizeKey(true); break;
+        case HotAction::FullScreen: host_.ToggleFullScreen(); break;
+        case HotAction::ScrollBack:
+        case HotAction::ScrollForward: {
+            const bool back = row.action == HotAction::ScrollBack;
+            // A replay steps through its frames with these keys, as without Shift.
+            if (host_.Playback().Active())
+                host_.Playback().Step(back ? -1 : 1);
+            else
+                host_.ScrollPage(back);
+            break;
+        }
     }
 }
 

@@ -54,6 +54,9 @@ public:
     virtual void OpenHelp(int16_t page) = 0;
     virtual void OpenSendText() = 0;
     virtual void OpenBoards() = 0;
+    // Full screen on or off; the VT100 view a page back or forward.
+    virtual void ToggleFullScreen() = 0;
+    virtual void ScrollPage(bool back) = 0;
 };
 
 }  // namespace zuduze

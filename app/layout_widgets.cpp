@@ -11,11 +11,6 @@ bool TTY::FrameKnown() const { return twips::FrameKnown(this); }
 
 QPointF TTY::PositionTwips() const { return {twips::Left(this), twips::Top(this)}; }
 
-void TTY::PlaceWindow(double left, double top, double width, double height) {
-    twips::SetOuterSize(this, width, height);
-    twips::Move(this, left, top);
-}
-
 bool TTY::KeyColumnShown() const { return softKeys.Shown(); }
 
 KeyColumnParts TTY::KeyColumnSizes() const { return softKeys.Sizes(); }

@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
 
     TTY tty(files);
     instance.onActivate = [&tty] {
-        if (tty.isMinimized()) tty.showNormal();
+        if (tty.isMinimized()) ShowFromIcon(&tty);
         tty.raise();
         tty.activateWindow();
     };

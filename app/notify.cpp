@@ -96,9 +96,20 @@ QRgb ParseSavedColour(const std::string& text) {
     return ok && v <= 0xFFFFFF ? v : kLightGrey;
 }
 
+void ShowFromIcon(QWidget* w) {
+    // Back to the state it was minimised from: maximised and full screen stay so.
+    const Qt::WindowStates was = w->windowState();
+    if (was & Qt::WindowFullScreen)
+        w->showFullScreen();
+    else if (was & Qt::WindowMaximized)
+        w->showMaximized();
+    else
+        w->showNormal();
+}
+
 Notifier::Notifier(NotifierHost& host) : host_(host) {
     restoreWindow = [this] {
-        host_.Window()->showNormal();
+        ShowFromIcon(host_.Window());
         host_.Window()->activateWindow();
     };
     bringToFront = [this] {

@@ -11,6 +11,9 @@ class QLabel;
 
 namespace zuduze {
 
+// A minimised window shown again in the state it had: normal, maximised or full screen.
+void ShowFromIcon(QWidget* w);
+
 class NotifierHost;
 
 class Notifier {

@@ -15,7 +15,7 @@ using mods::kAltAny;
 using mods::kShift;
 
 // In the order of the help page; the keys it leaves out come last.
-constexpr std::array<HotKey, 23> kHotKeys = {{
+constexpr std::array<HotKey, 27> kHotKeys = {{
     {'1', kAltAny, Prestel, "ALT 1  prestel", 1, 1},
     {'2', kAltAny, Vt100, "ALT 2  VT100", 1, 1},
     {vk::Add, kAltAny, LargestSize, "ALT +  (tastierino) massime dimensioni", 1, 2},
@@ -29,6 +29,9 @@ constexpr std::array<HotKey, 23> kHotKeys = {{
     {'R', kAltAny, Reveal, "ALT R  mostra/nasconde testo nascosto (Prestel e VT100)", 2, 2},
     {'F', kAlt | kShift, SavePicture, "ALT SHIFT F  salva la pagina come immagine", 2, 2},
     {'G', kAltAny, Record, "ALT G  attiva/disattiva registrazione", 2, 2},
+    // F11 alone: Shift+F11 still sends the text of the key.
+    {vk::F11, 0, FullScreen, "F11 o ALT INVIO  schermo intero", 2, 3},
+    {vk::PageUp, kShift, ScrollBack, "SHIFT PAG SU/GIU'  storico VT100 (anche la rotella)", 2, 3},
     {vk::Home, kAltAny, DebugWindow},
     {vk::Oem2, kAltAny, Help},
     {'A', kAltAny, Notice},
@@ -38,6 +41,8 @@ constexpr std::array<HotKey, 23> kHotKeys = {{
     {'E', kAltAny, Exit},
     {'I', kAltAny, Minimise},
     {'O', kAltAny, Options},
+    {vk::Return, kAltAny, FullScreen},
+    {vk::PageDown, kShift, ScrollForward},
     // Beyond the first help set: the directory has help pages of its own.
     {'B', kAltAny, Boards},
 }};
@@ -48,6 +53,9 @@ std::string KeyName(int key) {
         case vk::Oem2: return "/";
         case vk::Add: return "keypad +";
         case vk::Subtract: return "keypad -";
+        case vk::Return: return "Enter";
+        case vk::PageUp: return "PgUp";
+        case vk::PageDown: return "PgDn";
         default: break;
     }
     if (key >= vk::F1 && key <= vk::F12) return "F" + std::to_string(key - vk::F1 + 1);

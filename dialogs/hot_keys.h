@@ -13,7 +13,7 @@ namespace zuduze {
 enum class HotAction {
     DebugWindow, Help, Notice, Prestel, Vt100, Connect, Disconnect, Stop, Exit, Minimise,
     Options, Memo, CaptureMemo, FunctionKeys, SendText, FrontMode, Sound, Reveal,
-    SavePicture, Record, SmallestSize, LargestSize, Boards,
+    SavePicture, Record, SmallestSize, LargestSize, Boards, FullScreen, ScrollBack, ScrollForward,
 };
 
 namespace mods {

@@ -13,6 +13,9 @@ namespace zuduze {
 
 namespace {
 
+// Slices shorter than this leave the slice size alone.
+constexpr size_t kMinAdaptedSlice = 512;
+
 // Held-back text that never reaches its marker keeps only its newest part.
 void KeepTail(std::string& s, size_t limit) {
     if (s.size() > limit) s.erase(0, s.size() - limit);
@@ -97,9 +100,10 @@ void Connection::FeedDecoder(bool withBudget) {
     clock.start();
     bool wrote = false;
     while (!decoderQueue_.empty()) {
-        const bool switchAhead = std::any_of(decoderQueue_.begin(), decoderQueue_.end(),
-                                             [](const DecoderPiece& p) { return p.kind == DecoderPiece::Switch; });
-        if (withBudget && wrote && !switchAhead && clock.elapsed() >= decodeBudgetMs) {
+        // The clock first: the walk over the queue is needed only once the budget is spent.
+        if (withBudget && wrote && clock.elapsed() >= decodeBudgetMs &&
+            std::none_of(decoderQueue_.begin(), decoderQueue_.end(),
+                         [](const DecoderPiece& p) { return p.kind == DecoderPiece::Switch; })) {
             IPPort1.SetHeld(true);
             if (!feedQueued_) {
                 feedQueued_ = true;
@@ -138,10 +142,12 @@ void Connection::FeedDecoder(bool withBudget) {
             piecePos_ += limit;
         }
         const size_t n = slice.size();
-        const int64_t before = clock.nsecsElapsed();
+        // Short slices teach nothing about the cost per byte: no clock read for them.
+        const bool timed = kind == DecoderPiece::Received && adaptSlices && n >= kMinAdaptedSlice;
+        const int64_t before = timed ? clock.nsecsElapsed() : 0;
         if (kind == DecoderPiece::Received) host_.NotificationStep(slice);
         host_.WriteDecoder(std::move(slice));
-        if (kind == DecoderPiece::Received) AdaptSlice(n, clock.nsecsElapsed() - before);
+        if (timed) AdaptSlice(n, clock.nsecsElapsed() - before);
         wrote = true;
     }
     IPPort1.SetHeld(false);
@@ -150,7 +156,7 @@ void Connection::FeedDecoder(bool withBudget) {
 // A slice should take a fraction of the budget, so that a turn of the event
 // loop comes soon after the budget is spent, whatever the bytes cost.
 void Connection::AdaptSlice(size_t bytes, int64_t ns) {
-    constexpr size_t kMin = 512, kMax = 64 * 1024;
+    constexpr size_t kMin = kMinAdaptedSlice, kMax = 64 * 1024;
     if (!adaptSlices || bytes < kMin) return;
     const double targetNs = std::max(decodeBudgetMs, 1) * 1e6 / 4;
     const double wanted = static_cast<double>(bytes) * targetNs / static_cast<double>(std::max<int64_t>(ns, 1));

@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QHostInfo>
 #include <QTcpSocket>
+#include <algorithm>
 #include <memory>
 
 namespace zuduze {
@@ -314,8 +315,14 @@ std::string IPPort::TakeAvailable() {
     std::string out = std::move(leftover_);
     leftover_.clear();
     if (socket_) {
-        const QByteArray b = socket_->readAll();
-        out.append(b.constData(), static_cast<size_t>(b.size()));
+        // Straight into the string: no QByteArray in between to copy from.
+        for (qint64 avail = socket_->bytesAvailable(); avail > 0; avail = socket_->bytesAvailable()) {
+            const size_t at = out.size();
+            out.resize(at + static_cast<size_t>(avail));
+            const qint64 got = socket_->read(out.data() + at, avail);
+            out.resize(at + static_cast<size_t>(std::max<qint64>(got, 0)));
+            if (got <= 0) break;
+        }
     }
     return out;
 }

@@ -24,6 +24,11 @@ float RealisedFontSize(float pt) {
 
 namespace {
 
+double Columns(const Globals& g) {
+    // Prestel keeps half a cell beside its 40 columns.
+    return g.emulation == Emulation::Prestel ? 40.5 : Traits(g.emulation).columns;
+}
+
 double LineTopTwips(const LayoutHost& w) { return twips::FromPxY(w.ScreenTopPx()); }
 
 // A pending configuration text is read; the status line goes back to grey.
@@ -45,8 +50,7 @@ double FitFontSize(LayoutHost& w) {
     if (g.fontSize > g.maxFontSize) g.fontSize = g.maxFontSize;
     if (g.fontSize < g.minFontSize) g.fontSize = g.minFontSize;
     w.SetWindowFontSize(g.fontSize);
-    // Prestel keeps half a cell beside its 40 columns.
-    return g.emulation == Emulation::Prestel ? 40.5 : Traits(g.emulation).columns;
+    return Columns(g);
 }
 
 void HideKeyColumn(LayoutHost& w) {
@@ -74,20 +78,41 @@ KeyColumnPlace KeyColumnAt(long left, int top, double heightTwips, double twipsP
     return at;
 }
 
-// Shows the key column right of the 40 columns, moving it only when the
-// cell width changed; returns the width it adds to the window (twips).
-double ShowKeyColumn(LayoutHost& w, double widthTwips, double heightTwips) {
+// Shows the key column right of the 40 columns (and of the screen's origin),
+// moving it only when its place changed; heightTwips is the window's outer height.
+void ShowKeyColumn(LayoutHost& w, double widthTwips, double heightTwips, int originX, bool keep) {
     const long left = std::lround(40.5 * w.TextWidthM());
     const double twipsPerPx = widthTwips / static_cast<double>(left);
     const KeyColumnParts parts = w.KeyColumnSizes();
-    if (left != w.layoutState.keyColumnLeft) {
+    const KeyColumnPlace at = KeyColumnAt(left + originX, w.ScreenTopPx(), heightTwips, twipsPerPx, parts);
+    LayoutState& s = w.layoutState;
+    // Moved when its x changes; in a window that keeps its size the logo also follows the bottom.
+    const bool moved = at.keysX != s.keyColumnPlace.keysX || (keep && at.logoTop != s.keyColumnPlace.logoTop);
+    if (left != s.keyColumnLeft || moved) {
         w.G().nopaint = 1;
-        w.layoutState.keyColumnLeft = static_cast<int32_t>(left);
+        s.keyColumnLeft = static_cast<int32_t>(left);
+        s.keyColumnPlace = at;
         w.SetLogoVisible(false);
-        w.PlaceKeyColumn(KeyColumnAt(left, w.ScreenTopPx(), heightTwips, twipsPerPx, parts));
+        w.PlaceKeyColumn(at);
     }
     w.SetKeyColumnVisible(true);
-    return parts.keyWidth * twipsPerPx;
+}
+
+// The window's outer size for the font it has now (twips): the text, the
+// frame, the top bar and in Prestel the key column. textWidth is without the column.
+QSizeF OuterTwips(LayoutHost& w, double columns, double* textWidth = nullptr) {
+    const QSizeF frame = w.FrameTwips();
+    const double height = frame.height() + 24 * twips::FromPxY(w.TextHeightM()) + LineTopTwips(w);
+    double width = frame.width() + columns * twips::FromPxX(w.TextWidthM());
+    if (textWidth) *textWidth = width;
+    if (w.G().emulation == Emulation::Prestel) {
+        const long left = std::lround(40.5 * w.TextWidthM());
+        // The separators too: the keys start after them, and would lose their right edge.
+        const KeyColumnParts parts = w.KeyColumnSizes();
+        const int column = parts.keyWidth + parts.separatorWidths[0] + parts.separatorWidths[1];
+        width += column * (width / static_cast<double>(left));
+    }
+    return {width, height};
 }
 
 // Centred the first time, afterwards kept on the screen.
@@ -97,6 +122,7 @@ void PlaceOnScreen(LayoutHost& w, double width, double height) {
     double top = at.y(), left = at.x();
     if (w.layoutState.centrePending) {
         w.layoutState.centrePending = false;
+        w.layoutState.startCentred = true;
         top = (sh - height) / 2;
         left = (sw - width) / 2;
     } else if (top > sh - height) {
@@ -124,6 +150,16 @@ void ApplyCellAndColours(LayoutHost& w) {
     DefaultForeground(g);
     w.SetColours(PaletteRgb(g.foregroundIndex), PaletteRgb(g.backgroundIndex));
     w.ClearWindow();
+}
+
+// The window may not be made smaller than the layout of the smallest cell.
+void SmallestClientSize(LayoutHost& w) {
+    const Globals& g = w.G();
+    const float now = w.WindowFontSize();
+    w.SetWindowFontSize(g.minFontSize);
+    const QSize smallest = LayoutClientSize(w);
+    w.SetWindowFontSize(now);
+    w.SetSmallestClientSize(smallest);
 }
 
 }  // namespace
@@ -182,24 +218,73 @@ void ProbeFontSizes(LayoutHost& w) {
     w.SetWindowFontSize(static_cast<float>(lastTried));
 }
 
+std::vector<float> FontSizeSteps(float minSize, float maxSize) {
+    QScreen* sc = QGuiApplication::primaryScreen();
+    const double dpi = sc && sc->logicalDotsPerInchY() > 0 ? sc->logicalDotsPerInchY() : 96.0;
+    const long lo = std::max(1L, std::lround(minSize * dpi / 72.0)), hi = std::lround(maxSize * dpi / 72.0);
+    std::vector<float> steps;
+    for (long px = lo; px <= hi; ++px) steps.push_back(static_cast<float>(px * 72.0 / dpi));
+    // The limits are sizes the window took; float noise must not drop either.
+    if (steps.empty() || steps.front() != minSize) steps.insert(steps.begin(), minSize);
+    if (steps.back() < maxSize) steps.push_back(maxSize);
+    return steps;
+}
+
+QSize LayoutClientSize(LayoutHost& w) {
+    const QSizeF frame = w.FrameTwips();
+    const QSizeF outer = OuterTwips(w, Columns(w.G()));
+    return {twips::ToPxX(outer.width()) - twips::ToPxX(frame.width()),
+            twips::ToPxY(outer.height()) - twips::ToPxY(frame.height())};
+}
+
+float FittingFontSize(LayoutHost& w, QSize client) {
+    Globals& g = w.G();
+    SelectFontRange(g);
+    const std::vector<float> steps = FontSizeSteps(g.minFontSize, g.maxFontSize);
+    for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+        if (*it > g.maxFontSize || *it < g.minFontSize) continue;
+        w.SetWindowFontSize(*it);
+        const QSize need = LayoutClientSize(w);
+        if (need.width() <= client.width() && need.height() <= client.height()) return *it;
+    }
+    w.SetWindowFontSize(g.minFontSize);
+    return g.minFontSize;
+}
+
 void setscreen(LayoutHost& w) {
     Globals& g = w.G();
+    LayoutState& s = w.layoutState;
     ApplyPendingConfig(w);
     // Nothing is drawn until the new size and colours are set and the image cleared.
     g.nopaint = 1;
+    const bool keep = w.KeepsWindowSize();
+    // Another emulation in a window that keeps its size: the largest cell that fits it.
+    if (keep && s.laidOut && g.emulation != s.laidOutEmulation) g.fontSize = FittingFontSize(w, w.ClientSizePx());
+    s.laidOut = true;
+    s.laidOutEmulation = g.emulation;
     const double columns = FitFontSize(w);
     const QSizeF frame = w.FrameTwips();
-    w.layoutState.frameAssumed = !w.FrameKnown();
-    w.layoutState.assumedFrame = frame;
-    const double height = frame.height() + 24 * twips::FromPxY(w.TextHeightM()) + LineTopTwips(w);
-    double width = frame.width() + columns * twips::FromPxX(w.TextWidthM());
+    s.frameAssumed = !w.FrameKnown();
+    s.assumedFrame = frame;
+    double textWidth = 0;
+    const QSizeF outer = OuterTwips(w, columns, &textWidth);
+    QPoint origin(0, 0);
+    double heightTwips = outer.height();
+    if (keep) {
+        // Centred in the window; the margin shows the screen's background.
+        const QSize client = w.ClientSizePx(), need = LayoutClientSize(w);
+        origin = {std::max(0, (client.width() - need.width()) / 2), std::max(0, (client.height() - need.height()) / 2)};
+        heightTwips = frame.height() + twips::FromPxY(client.height());
+    }
     if (g.emulation == Emulation::Vt100)
         HideKeyColumn(w);
     else
-        width += ShowKeyColumn(w, width, height);
-    PlaceOnScreen(w, width, height);
+        ShowKeyColumn(w, textWidth, heightTwips, origin.x(), keep);
+    if (!keep) PlaceOnScreen(w, outer.width(), outer.height());
+    w.SetScreenOrigin(origin);
     ApplyCellAndColours(w);
     if (g.emulation == Emulation::Prestel) w.SetLogoVisible(true);
+    SmallestClientSize(w);
     w.Invalidate();
 }
 
@@ -208,8 +293,9 @@ void FrameSettled(LayoutHost& w) {
     if (!s.frameAssumed || !w.FrameKnown()) return;
     s.frameAssumed = false;
     if (w.FrameTwips() == s.assumedFrame) return;
-    // Only the start-up layouts run before the window is mapped: the first one centred it.
-    s.centrePending = true;
+    // Only the start-up layouts run before the window is mapped: the first one
+    // centred it, unless it was put back where it was last time.
+    s.centrePending = s.startCentred;
     s.keyColumnLeft = 0;  // the logo's top depends on the window's height
     setscreen(w);
     // setscreen leaves the drawing to a repaint already under way; none is here,

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <QFont>
+#include <QPoint>
 #include <QPointF>
+#include <QSize>
 #include <QRgb>
 #include <QSizeF>
 #include <array>
@@ -17,15 +19,6 @@
 namespace zuduze {
 
 struct Globals;
-
-// What the layout keeps from one run to the next.
-struct LayoutState {
-    bool centrePending = true;  // the next layout centres the window on the screen
-    int32_t keyColumnLeft = 0;  // pixel x of the CEPT key column when it was last placed
-    // The last layout sized and placed the window by an assumed frame, this one.
-    bool frameAssumed = false;
-    QSizeF assumedFrame;
-};
 
 // Pixel sizes of the key column's parts.
 struct KeyColumnParts {
@@ -40,6 +33,21 @@ struct KeyColumnPlace {
     int separatorTop = 0;  // under the top bar; the separators run down from there
     int keysX = 0;
     int logoX = 0, logoTop = 0;
+    bool operator==(const KeyColumnPlace&) const = default;
+};
+
+// What the layout keeps from one run to the next.
+struct LayoutState {
+    bool centrePending = true;  // the next layout centres the window on the screen
+    int32_t keyColumnLeft = 0;  // pixel x of the CEPT key column when it was last placed
+    KeyColumnPlace keyColumnPlace;  // and where its parts went
+    // The last layout sized and placed the window by an assumed frame, this one.
+    bool frameAssumed = false;
+    QSizeF assumedFrame;
+    bool startCentred = false;  // the start-up layout centred the window (not a restored place)
+    // The emulation of the last layout: another one refits a window that keeps its size.
+    bool laidOut = false;
+    Emulation laidOutEmulation = Emulation::Prestel;
 };
 
 class LayoutHost {
@@ -67,6 +75,14 @@ public:
     virtual bool FrameKnown() const = 0;
     virtual QPointF PositionTwips() const = 0;
     virtual void PlaceWindow(double left, double top, double width, double height) = 0;
+    // True while the window keeps the size it has (maximised, full screen, or
+    // sized by the user): the layout then centres the screen in it instead.
+    virtual bool KeepsWindowSize() const = 0;
+    virtual QSize ClientSizePx() const = 0;
+    // Where the screen (text and key column) starts in the client area, pixels.
+    virtual void SetScreenOrigin(QPoint origin) = 0;
+    // The client area the smallest cell needs: the window is not made smaller.
+    virtual void SetSmallestClientSize(QSize size) = 0;
 
     // The CEPT soft-key column with its separators, and the logo under it.
     virtual bool KeyColumnShown() const = 0;

@@ -74,13 +74,13 @@ double Top(const QWidget* w) { return FromPxY(w->frameGeometry().y()); }
 
 void Move(QWidget* w, double left, double top) { w->move(static_cast<int>(std::lround(left / PerPixelX())), static_cast<int>(std::lround(top / PerPixelY()))); }
 
-void SetOuterSize(QWidget* w, double width, double height) {
+QSize InnerSizeFor(const QWidget* w, double width, double height) {
     const QMargins m = Frame(w);
     const int fw = m.left() + m.right();
     const int fh = m.top() + m.bottom();
-    const int iw = std::max(1, ToPxX(width) - fw);
-    const int ih = std::max(1, ToPxY(height) - fh);
-    w->setFixedSize(iw, ih);
+    return {std::max(1, ToPxX(width) - fw), std::max(1, ToPxY(height) - fh)};
 }
+
+void SetOuterSize(QWidget* w, double width, double height) { w->setFixedSize(InnerSizeFor(w, width, height)); }
 
 }  // namespace zuduze::twips

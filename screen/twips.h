@@ -1,6 +1,7 @@
 // Twips (1440 per logical inch of the screen) and placing widgets by them.
 #pragma once
 
+class QSize;
 class QWidget;
 
 namespace zuduze::twips {
@@ -27,6 +28,8 @@ double Top(const QWidget* w);
 void Move(QWidget* w, double left, double top);
 // Gives a top-level window this outer size (the frame is taken off the client area).
 void SetOuterSize(QWidget* w, double width, double height);
+// The client size that gives this outer size, for a window that stays resizable.
+QSize InnerSizeFor(const QWidget* w, double width, double height);
 // False while the frame is assumed: before the window manager has framed a top-level window.
 bool FrameKnown(const QWidget* w);
 // Outer minus inner size, in twips.

@@ -114,6 +114,10 @@ public:
         outer = {width, height};
         calls.push_back("window");
     }
+    bool KeepsWindowSize() const override { return keepSize; }
+    QSize ClientSizePx() const override { return client; }
+    void SetScreenOrigin(QPoint at) override { origin = at; }
+    void SetSmallestClientSize(QSize size) override { smallest = size; }
     bool KeyColumnShown() const override { return keysShown; }
     KeyColumnParts KeyColumnSizes() const override { return parts; }
     void PlaceKeyColumn(const KeyColumnPlace& at) override {
@@ -147,6 +151,9 @@ public:
     QSizeF outer;
     KeyColumnParts parts{60, {1, 2}, 32, 32};
     bool keysShown = false;
+    bool keepSize = false;
+    QSize client, smallest;
+    QPoint origin;
     std::optional<KeyColumnPlace> placed;
     std::vector<std::string> calls;
 };

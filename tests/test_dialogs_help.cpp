@@ -30,7 +30,8 @@ TEST(Form11Pages, TextsTitlesAndAlignment) {
           "ALT V  attiva/disattiva suono\r",
           "ALT K  tasti funzione\rALT T  invia un testo in cpe/aree\rALT M  visualizza dati memorizzati\r"
           "ALT SHIFT M  memorizza lo schermo\r\rALT R  mostra/nasconde testo nascosto (Prestel e VT100)\r"
-          "ALT SHIFT F  salva la pagina come immagine\rALT G  attiva/disattiva registrazione\r"}},
+          "ALT SHIFT F  salva la pagina come immagine\rALT G  attiva/disattiva registrazione\r\r"
+          "F11 o ALT INVIO  schermo intero\rSHIFT PAG SU/GIU'  storico VT100 (anche la rotella)\r"}},
         {5, "HELP - opzioni", false,
          {"DA ICONA A FINESTRA\rDetermina il passaggio da icona a finestra. Nel caso di opzione inattiva la "
           "ricezione di messaggi sar\xE1 evidenziata da cambi di colore dell'icona\r\rPRIMO PIANO\rDetermina il "

@@ -182,7 +182,7 @@ TEST_F(KeyboardTest, HotKeyTable) {
         {Qt::Key_T, {}, 4, stop, {}, "NON CONNESSO", 0},
         {Qt::Key_Q, {}, 0, conn, {}, none, 1},
         {Qt::Key_3, {}, 2, disc, {}, none, 1},
-        {Qt::Key_Return, {}, 2, disc, {}, none, 1},
+        {Qt::Key_Z, {}, 2, disc, {}, none, 1},
         {Qt::Key_Control, {}, 0, conn, {}, none, 1},
         {Qt::Key_Minus, {}, 0, conn, {}, none, 1},  // the minus of the main block is no size key
         {Qt::Key_1, Qt::KeypadModifier, 0, conn, {}, none, 1},

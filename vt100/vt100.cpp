@@ -47,6 +47,7 @@ void Vt100::VtReset() {
     pen_ = PlainPen();
     vtSavedBackground = pen_.back;
     appliedCount_ = 0;
+    welcomeRows_ = 0;
     DropHeld();
 }
 
@@ -406,6 +407,7 @@ void Vt100::EraseAbove() {
 }
 
 void Vt100::ClearScreen() {
+    KeepScreenBeforeClear();
     VtSetAttribute(0, "0", 1);
     // Every cell is drawn again, so a repaint held back by a scroll is not needed.
     DropHeld();
@@ -417,6 +419,7 @@ void Vt100::ClearScreen() {
 }
 
 void Vt100::VtScrollUp() {
+    KeepLeavingRows(1);
     // The ring turns: the old top row comes back blank at the bottom.
     top_ = top_ == kLastRow ? 0 : top_ + 1;
     Text(kLastRow).fill(' ');

@@ -11,6 +11,7 @@
 
 #include "screen/decoder.h"
 #include "screen/decoder_host.h"
+#include "vt100/vt100_history.h"
 
 namespace zuduze {
 
@@ -50,6 +51,13 @@ public:
     std::string_view EscapeBuffer() const { return {sequence_[collecting_], static_cast<size_t>(sequenceLength_)}; }
     bool CursorShown() const { return vtCursorShown; }
     QRgb SavedBackground() const { return vtSavedBackground; }
+
+    // Lines that leave the screen (by a scroll, or a clear of the page) go to
+    // history while the line is open; PaintView draws the screen as far back as
+    // it is set, ViewText gives that view as text.
+    void SetHistory(VtHistory* history) { history_ = history; }
+    void PaintView();
+    std::string ViewText() const;
 
     // Reference drawing for tests: every scroll repaints at once instead of at the
     // end of the block. Both ways must leave the same image after every block.
@@ -122,11 +130,16 @@ private:
     void DrawHeld();
     void DropHeld();
 
+    void KeepLeavingRows(int rows);
+    void KeepScreenBeforeClear();
+
     DecoderHost& host_;
     Gdi* dc_ = nullptr;
     const Globals* g_ = nullptr;
     bool minimized_ = false;
     Pen plain_;
+    VtHistory* history_ = nullptr;
+    int welcomeRows_ = 0;  // rows at the top still showing the welcome screen: no history
 
     // The decoder state.
     int vtRow = 0;

@@ -46,6 +46,7 @@ void Vt100::VtWelcome(int16_t mode) {
     s += std::string(kColumns, '_');
     s += "\x1b[0m";
     VtWrite(mode, s);
+    welcomeRows_ = kRows;
 }
 
 }  // namespace zuduze
