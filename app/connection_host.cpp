@@ -22,6 +22,7 @@ void TTY::SetSoftKeyEnabled(int index, bool enabled) {
 }
 
 void TTY::WriteDecoder(std::string text) {
+    bytesToDecoders_ += text.size();
     int16_t mode = decoder_mode::kDraw;
     DecoderWrite(mode, text);
 }

@@ -16,6 +16,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <unistd.h>
 #include <utility>
 
 #include "app/accessible_screen.h"
@@ -62,7 +64,7 @@ TTY::TTY(ProgramFiles files, QWidget* parent)
     InstallAccessibility();
     vt.SetHistory(&vtHistory);
     setWindowTitle(QStringLiteral("T A V     v o r"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
+    setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_program.png")));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
     // Resizable: the layout picks the largest cell that fits what the user makes of it.
@@ -316,7 +318,7 @@ void TTY::Repaint() {
     if (WindowFontSize() != g.fontSize || g.emulation != emulationBefore) setscreen(*this);
     Timer4.SetEnabled(false);
     if (g.iconPhase != 1) {
-        setWindowIcon(QIcon(QStringLiteral(":/icons/icon_panel.png")));
+        setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_panel.png")));
         g.iconPhase = 1;
     }
     DefaultForeground(g);
@@ -372,6 +374,15 @@ void TTY::paintEvent(QPaintEvent* e) {
     for (const QRect& r : e->region() & QRegion(QRect(o, size()))) {
         const QRect in = r.translated(-o);
         p.drawImage(QRectF(r), image, QRectF(in.x() * s, in.y() * s, in.width() * s, in.height() * s));
+    }
+    if (frameLog_ >= 0) {
+        timespec t{};
+        clock_gettime(CLOCK_REALTIME, &t);
+        char line[64];
+        const int n = std::snprintf(line, sizeof line, "%lld %llu\n",
+                                    static_cast<long long>(t.tv_sec) * 1000000 + t.tv_nsec / 1000,
+                                    static_cast<unsigned long long>(bytesToDecoders_));
+        [[maybe_unused]] const ssize_t w = ::write(frameLog_, line, static_cast<size_t>(n));
     }
 }
 

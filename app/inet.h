@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QWidget>
+#include <cstdint>
 #include <array>
 #include <functional>
 #include <memory>
@@ -211,6 +212,9 @@ public:
 
     // Counts repaints that drew (tests).
     int repaintsDrawn = 0;
+    // For measurements (ZUDUZE_FRAME_LOG): each painted frame appends a line
+    // "<wall-clock microseconds> <bytes written to the decoders so far>" to fd.
+    void SetFrameLog(int fd) { frameLog_ = fd; }
 
 signals:
     void repainted();
@@ -232,6 +236,8 @@ protected:
     bool event(QEvent* e) override;
 
 private:
+    int frameLog_ = -1;
+    uint64_t bytesToDecoders_ = 0;
     // The host interfaces' side that only the subsystems call, through those interfaces.
     // DecoderHost
     Globals& G() override { return g; }

@@ -1,11 +1,12 @@
 // Program entry: a thin main over the library.
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/command_line.h"
 #include "app/inet.h"
@@ -113,6 +114,11 @@ int main(int argc, char** argv) {
         tty.activateWindow();
     };
     const TermSignals closeOnTerm(tty);
+    // Measurements only: a line per painted frame (see docs/DEVELOPING.md).
+    if (const char* log = std::getenv("ZUDUZE_FRAME_LOG"); log && *log) {
+        const int fd = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+        if (fd >= 0) tty.SetFrameLog(fd);
+    }
     if (!cl.addressHost.empty()) tty.conn.addressHost = cl.addressHost;
     tty.Load(cl.debugSwitch);
     if (cl.record) tty.ToggleRecording();

@@ -14,6 +14,7 @@
 #include "core/state.h"
 #include "core/timer.h"
 #include "net/connection.h"
+#include "dialogs/controls.h"
 
 #if ZZ_HAVE_XCB
 #include <QGuiApplication>
@@ -137,7 +138,7 @@ void Notifier::OnTimer8() {
 void Notifier::ShowIcon(int phase) {
     static const QString normal = QStringLiteral(":/icons/icon_panel.png");
     static const QString alternate = QStringLiteral(":/icons/icon_panel_yellow.png");
-    host_.Window()->setWindowIcon(QIcon(phase == 2 ? alternate : normal));
+    host_.Window()->setWindowIcon(ProgramIcon(phase == 2 ? alternate : normal));
     PushToDisplay();
     host_.G().iconPhase = static_cast<int16_t>(phase == 2 ? 2 : 1);
 }

@@ -10,6 +10,7 @@
 #include "core/cp1252.h"
 #include "dialogs/line_shape.h"
 #include "screen/twips.h"
+#include "dialogs/controls.h"
 
 namespace zuduze {
 
@@ -36,7 +37,7 @@ void SoftKeys::Build(QWidget* window) {
     Line6[0] = new LineShape(window, kDarkGrey, 1);
     Line6[1] = new LineShape(window, kWhite, 1);
     Picture1 = new QLabel(window);
-    Picture1->setPixmap(QIcon(QStringLiteral(":/icons/icon_program.png")).pixmap(32, 32));
+    Picture1->setPixmap(ProgramIcon(QStringLiteral(":/icons/icon_program.png")).pixmap(32, 32));
     Picture1->setScaledContents(true);
     twips::Place(Picture1, 240, 2880, 384, 384);
     Picture1->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QKeyEvent>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStyle>
@@ -41,6 +42,8 @@ protected:
     }
 };
 }  // namespace
+
+QIcon ProgramIcon(const QString& resource) { return QIcon(QPixmap(resource, "PNG")); }
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
                   const LabelStyle& style) {

@@ -3,6 +3,7 @@
 
 #include <QAbstractButton>
 #include <QDialog>
+#include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
@@ -18,6 +19,10 @@ struct LabelStyle {
     Qt::Alignment align = Qt::AlignHCenter | Qt::AlignTop;
     bool wrap = true;
 };
+
+// One of the program's PNG icons. Named as PNG, so that no image plugin is
+// loaded to guess the format (that costs every start some milliseconds).
+QIcon ProgramIcon(const QString& resource);
 
 QLabel* MakeLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
                   const LabelStyle& style = {});

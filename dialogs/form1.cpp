@@ -13,7 +13,7 @@ namespace zuduze {
 
 Form1::Form1(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5568, 1368);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_program.png")));
+    setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_program.png")));
     LabelStyle big;
     big.colour = 0xFFFF00;
     big.pointSize = 18;

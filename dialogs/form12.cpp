@@ -10,7 +10,7 @@ namespace zuduze {
 Form12::Form12() {
     SetupFixedDialog(this, QStringLiteral("T A V  V O r"), 4512, 1464);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_panel_yellow.png")));
+    setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_panel_yellow.png")));
     LabelStyle red;
     red.colour = 0xFF0000;
     red.pointSize = 13.8;

@@ -18,7 +18,7 @@ namespace zuduze {
 
 Form13::Form13(DialogHost& main) : QWidget(nullptr, Qt::Window), main_(main) {
     setWindowTitle(QStringLiteral("T A V  V O r  -  Debug"));
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_debug.png")));
+    setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_debug.png")));
     setAutoFillBackground(true);
     QPalette p = palette();
     p.setColor(QPalette::Window, QColor(192, 192, 192));

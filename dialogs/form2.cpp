@@ -11,7 +11,7 @@ namespace zuduze {
 
 Form2::Form2(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5568, 1308);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_exit.png")));
+    setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_exit.png")));
     LabelStyle big;
     big.colour = 0xFFFF00;
     big.pointSize = 18;

@@ -15,7 +15,7 @@ namespace zuduze {
 
 Form3::Form3(DialogHost& main) : QDialog(main.Window()), main_(main) {
     SetupFixedDialog(this, QStringLiteral("T A V   V O r"), 5532, 1656);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_panel.png")));
+    setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_panel.png")));
     LabelStyle big;
     big.colour = 0xFFFF00;
     big.pointSize = 18;

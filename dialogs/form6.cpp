@@ -11,7 +11,7 @@ Form6::Form6() {
     SetupFixedDialog(this, QStringLiteral("T A V  V O r"), 5064, 2844);
     // No control-menu box: the only way out is the button.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/icon_panel.png")));
+    setWindowIcon(ProgramIcon(QStringLiteral(":/icons/icon_panel.png")));
     LabelStyle red;
     red.colour = 0xFF0000;
     red.pointSize = 12;

@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "core/old_runtime.h"
 #include "core/state.h"
@@ -163,21 +164,58 @@ void SmallestClientSize(LayoutHost& w) {
 
 }  // namespace
 
+// The sizes tried; the bound keeps a screen of any size from searching for ever.
+constexpr int kFirst = 8, kLast = 400;
+
 void ProbeFontSizes(LayoutHost& w) {
     Globals& g = w.G();
     w.SetWindowFontSize(8);
     const float base = w.WindowFontSize();
     g.ceptMinFontSize = g.ceptMaxFontSize = g.vt100MinFontSize = g.vt100MaxFontSize = base;
+    const double mw8 = std::max(1.0, twips::FromPxX(w.TextWidthM()));
+    const double mh8 = std::max(1.0, twips::FromPxY(w.TextHeightM()));
     const QSizeF frame = w.FrameTwips();
     const double sw = twips::ScreenWidth(), sh = twips::ScreenHeight();
-    // The bound keeps a screen of any size from looping for ever.
-    for (int n = 8; n <= 400; ++n) {
+    // Both tests are monotone in the size: the limits are the last sizes that
+    // pass, found by stepping from an estimate scaled from 8 points instead of
+    // trying every size from 8 up (each new size loads a font engine).
+    struct Probe {
+        bool fitsWidth, tooHigh;
+        float realised;
+    };
+    std::map<int, Probe> probes;
+    auto probe = [&](int n) -> const Probe& {
+        auto it = probes.find(n);
+        if (it != probes.end()) return it->second;
         w.SetWindowFontSize(static_cast<float>(n));
         const double mw = twips::FromPxX(w.TextWidthM()), mh = twips::FromPxY(w.TextHeightM());
-        if (frame.width() + 80.5 * mw <= sw) g.vt100MaxFontSize = w.WindowFontSize();
-        if (frame.height() + 24.24 * mh + LineTopTwips(w) > sh) break;
-        g.ceptMaxFontSize = w.WindowFontSize();
-    }
+        return probes[n] = {frame.width() + 80.5 * mw <= sw, frame.height() + 24.24 * mh + LineTopTwips(w) > sh,
+                            w.WindowFontSize()};
+    };
+    // The first n in [lo, hi] for which pred holds, hi + 1 when none.
+    auto firstFrom = [](int guess, int lo, int hi, const auto& pred) {
+        int n = std::clamp(guess, lo, hi);
+        if (pred(n)) {
+            while (n > lo && pred(n - 1)) --n;
+            return n;
+        }
+        while (n < hi)
+            if (pred(++n)) return n;
+        return hi + 1;
+    };
+    auto guess = [](double room, double per8) {
+        return static_cast<int>(std::clamp(room / per8 * kFirst, 0.0, static_cast<double>(kLast)));
+    };
+    const int high = firstFrom(guess(sh - frame.height() - LineTopTwips(w), 24.24 * mh8), kFirst, kLast,
+                               [&](int n) { return probe(n).tooHigh; });
+    // The width counts up to the size whose height stops the search, that one included.
+    const int lastTried = std::min(high, kLast);
+    const int wide = firstFrom(guess(sw - frame.width(), 80.5 * mw8), kFirst, lastTried,
+                               [&](int n) { return !probe(n).fitsWidth; });
+    if (wide > kFirst) g.vt100MaxFontSize = probe(wide - 1).realised;
+    if (high > kFirst) g.ceptMaxFontSize = probe(high - 1).realised;
+    // The window is left at the size the search stopped at.
+    w.SetWindowFontSize(static_cast<float>(lastTried));
 }
 
 std::vector<float> FontSizeSteps(float minSize, float maxSize) {

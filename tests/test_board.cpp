@@ -1,6 +1,8 @@
 // The demo board as a separate process on free loopback ports: address page
 // bytes, first screens, navigation, emulation switch, uploads, misbehaviours.
 #include <gtest/gtest.h>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <QElapsedTimer>
 #include <QCoreApplication>
@@ -291,6 +293,31 @@ TEST_F(Board, GreetsInPrestelAndAnswersAs8InAnsi) {
     const std::string ansi = c.Reply();
     EXPECT_TRUE(AnsiScreen(ansi)) << Printable(ansi);
     EXPECT_NE(ansi.find("ZUDUZE Centro Servizi"), std::string::npos);
+}
+
+// A stream larger than the board keeps queued comes whole and in order, after
+// the screen of the emulation the client asked for.
+TEST_F(Board, StreamFollowsTheAskedScreenWhole) {
+    QTemporaryDir dir;
+    std::string stream(700 * 1024, '\0');
+    for (size_t i = 0; i < stream.size(); ++i) stream[i] = static_cast<char>('a' + i * 7 % 26);
+    const QString path = dir.filePath("stream.bin");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stream.data(), static_cast<qint64>(stream.size()));
+    f.close();
+
+    BoardProcess b({"--stream", path});
+    Conn c;
+    ASSERT_NO_FATAL_FAILURE(Connect(b, c));
+    c.Reply();
+    c.Send("as8\r");
+    const std::string ansi = c.Reply();
+    EXPECT_TRUE(AnsiScreen(ansi)) << Printable(ansi);
+    const std::string got = c.Read(1000, 20000);
+    EXPECT_EQ(got.size(), stream.size());
+    EXPECT_TRUE(got == stream);
+    EXPECT_NE(b.Output().find("flusso inviato"), std::string::npos);
 }
 
 TEST_F(Board, EveryPageIsWellFormedInBothEmulations) {

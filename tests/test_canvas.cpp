@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -156,6 +157,51 @@ public:
     std::optional<KeyColumnPlace> placed;
     std::vector<std::string> calls;
 };
+
+// The limits found from an estimate are those of trying every size from 8 up,
+// wherever the screen cuts: at 8 already, in the middle, or nowhere up to 400.
+TEST(Layout, FontSizeLimitsAsFoundSizeBySize) {
+    const double sw = twips::ScreenWidth(), sh = twips::ScreenHeight();
+    struct Case {
+        const char* name;
+        QSizeF frame;
+        float step;  // the realised size moves in steps of this many points
+    } cases[] = {
+        {"plain frame", {120, 600}, 0},
+        {"realised in quarter points", {120, 600}, 0.75f},
+        {"wide frame: the width stops first", {sw * 0.8, 600}, 0},
+        {"tall frame: the height stops first", {120, sh * 0.8}, 0},
+        {"no room even at 8 points", {sw, sh}, 0},
+        {"room beyond every size", {-1e9, -1e9}, 0},
+    };
+    for (const Case& c : cases) {
+        auto reference = [&](FakeLayout& w) {
+            w.SetWindowFontSize(8);
+            Globals& g = w.g;
+            g.ceptMinFontSize = g.ceptMaxFontSize = g.vt100MinFontSize = g.vt100MaxFontSize = w.WindowFontSize();
+            for (int n = 8; n <= 400; ++n) {
+                w.SetWindowFontSize(static_cast<float>(n));
+                const double mw = twips::FromPxX(w.TextWidthM()), mh = twips::FromPxY(w.TextHeightM());
+                if (c.frame.width() + 80.5 * mw <= sw) g.vt100MaxFontSize = w.WindowFontSize();
+                if (c.frame.height() + 24.24 * mh + twips::FromPxY(w.ScreenTopPx()) > sh) break;
+                g.ceptMaxFontSize = w.WindowFontSize();
+            }
+        };
+        struct Stepped : FakeLayout {
+            float step = 0;
+            void SetWindowFontSize(float pt) override { size = step > 0 ? std::floor(pt / step) * step : pt; }
+        };
+        Stepped expected, found;
+        expected.frame = found.frame = c.frame;
+        expected.step = found.step = c.step;
+        reference(expected);
+        ProbeFontSizes(found);
+        EXPECT_FLOAT_EQ(found.g.ceptMaxFontSize, expected.g.ceptMaxFontSize) << c.name;
+        EXPECT_FLOAT_EQ(found.g.vt100MaxFontSize, expected.g.vt100MaxFontSize) << c.name;
+        EXPECT_FLOAT_EQ(found.g.ceptMinFontSize, expected.g.ceptMinFontSize) << c.name;
+        EXPECT_FLOAT_EQ(found.WindowFontSize(), expected.WindowFontSize()) << c.name;
+    }
+}
 
 TEST(Layout, FontSizeClampedToTheEmulationsLimits) {
     struct Case {

@@ -14,11 +14,16 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <QDateTime>
+#include <cmath>
 #include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "app/command_line.h"
 #include "app/term_signals.h"
 #include "dialogs/form13.h"
+#include "net/connection_host.h"
 #include "dialogs/form2.h"
 #include "dialogs/form6.h"
 #include "dialogs/form9.h"
@@ -150,6 +155,29 @@ TEST_F(ShellTest, StartUpOrderFontThenConfigurationThenWindow) {
     EXPECT_EQ(w.g.intensityOffset, 8);
     EXPECT_EQ(w.g.emulation, Emulation::Prestel);
     EXPECT_EQ(QFileInfo(cfg).size(), 9);  // rewritten only at exit
+}
+
+// The measurement log: each painted frame, with the bytes the decoders had by then.
+TEST_F(ShellTest, FrameLogTellsTheBytesBehindEachFrame) {
+    TTY& w = Make();
+    w.Load(false);
+    Pump();
+    const QString path = QString::fromStdString(Dir()) + QStringLiteral("/frames.log");
+    const int fd = ::open(path.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    ASSERT_GE(fd, 0);
+    w.SetFrameLog(fd);
+    ConnectionHost& host = w;
+    host.WriteDecoder("abc");
+    host.WriteDecoder("de");
+    w.repaint();
+    ::close(fd);
+    QFile log(path);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QList<QByteArray> last = log.readAll().trimmed().split('\n').last().split(' ');
+    ASSERT_EQ(last.size(), 2);
+    EXPECT_EQ(last[1], "5");
+    const double ageSeconds = static_cast<double>(QDateTime::currentMSecsSinceEpoch()) / 1e3 - last[0].toDouble() / 1e6;
+    EXPECT_LT(std::abs(ageSeconds), 60);  // wall-clock microseconds, comparable with the board's
 }
 
 TEST_F(ShellTest, PaintWhileNopaintIsSwallowedOnce) {

@@ -11,8 +11,8 @@ head=""
 {
     printf '%s\n\n' "$head" | cat -s
     echo "Every source file and what it holds (from its opening comment; regenerate with \`tools/file_map.sh\`)."
-    for dir in core app net screen cept vt100 store font dialogs fuzz tools tools/board tests bench; do
-        files=$(git ls-files "$dir" | grep -E '^[^/]+(/board)?/[^/]+\.(cpp|h|py|sh)$' | grep "^$dir/[^/]*$" | sort -V || true)
+    for dir in core app net screen cept vt100 store font dialogs fuzz tools tools/board tools/terminals tests bench; do
+        files=$(git ls-files "$dir" | grep -E '^[^/]+(/board|/terminals)?/[^/]+\.(cpp|h|py|sh)$' | grep "^$dir/[^/]*$" | sort -V || true)
         [ -z "$files" ] && continue
         echo
         echo "## $dir/"

@@ -5,6 +5,7 @@
 
 #include <QTcpSocket>
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 
@@ -159,6 +160,14 @@ void PageSession::Pour() {
 
 // ---- board -------------------------------------------------------------------
 
+namespace {
+// Wall-clock microseconds, comparable with other programs' clocks on the machine.
+long long WallMicros() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+}  // namespace
+
 BoardSession::BoardSession(QTcpSocket* socket, const Options& options, int id)
     : QObject(socket), socket_(socket), options_(options), id_(id) {
     connect(socket_, &QTcpSocket::readyRead, this, &BoardSession::OnReadyRead);
@@ -193,6 +202,17 @@ BoardSession::BoardSession(QTcpSocket* socket, const Options& options, int id)
         // The hang-up comes 5 to 60 seconds in.
         QTimer::singleShot(static_cast<int>(random_() % 55000 + 5000), this, [this] {
             if (!closing_) CloseNow();
+        });
+    }
+    if (!options_.stream.empty()) {
+        // The pause lets the client settle on the emulation it asked for.
+        QTimer::singleShot(500, this, [this] {
+            if (closing_ || socket_->state() != QAbstractSocket::ConnectedState) return;
+            streamAt_ = 0;
+            std::printf("zuduze-board: flusso di %zu byte da %lld us\n", options_.stream.size(), WallMicros());
+            std::fflush(stdout);
+            connect(socket_, &QTcpSocket::bytesWritten, this, &BoardSession::StreamStep);
+            StreamStep();
         });
     }
     if (options_.floodBytes > 0) {
@@ -232,6 +252,20 @@ void BoardSession::FloodStep() {
         for (char& c : chunk) c = static_cast<char>(random_() & 0xFF);
         floodLeft_ -= static_cast<long long>(chunk.size());
         socket_->write(chunk.data(), static_cast<qint64>(chunk.size()));
+    }
+}
+
+void BoardSession::StreamStep() {
+    const std::string& s = options_.stream;
+    while (streamAt_ < s.size() && !closing_ && socket_->bytesToWrite() < 256 * 1024) {
+        const size_t n = std::min<size_t>(s.size() - streamAt_, 64 * 1024);
+        socket_->write(s.data() + streamAt_, static_cast<qint64>(n));
+        streamAt_ += n;
+    }
+    if (streamAt_ == s.size()) {
+        streamAt_ = std::string::npos;
+        std::printf("zuduze-board: flusso inviato a %lld us\n", WallMicros());
+        std::fflush(stdout);
     }
 }
 

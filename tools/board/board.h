@@ -38,6 +38,7 @@ struct Options {
     // hang-ups at random times, from this seed; -1 off.
     long long chaosSeed = -1;
     long long floodBytes = 0;                        // random bytes sent after the first screen
+    std::string stream;                              // bytes sent once, half a second after the first screen
     // Service mode: a character-at-a-time service on a port of its own, with
     // telnet or without.
     bool service = false;
@@ -105,6 +106,7 @@ private:
     void CloseNow();
     void ChaosStep();
     void FloodStep();
+    void StreamStep();
 
     QTcpSocket* socket_;
     const Options& options_;
@@ -126,6 +128,7 @@ private:
     QTimer chaosTimer_;
     std::mt19937_64 random_;
     long long floodLeft_ = 0;
+    size_t streamAt_ = std::string::npos;  // next byte of the stream; npos while it waits or is done
 };
 
 }  // namespace board

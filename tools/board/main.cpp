@@ -2,6 +2,7 @@
 // client against and to test it; switches make it misbehave on purpose.
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <cstdio>
 
 #include "board.h"
@@ -69,13 +70,14 @@ int main(int argc, char** argv) {
     const QCommandLineOption chaos("chaos", "Pagine casuali nelle due forme, byte casuali e riagganci a caso (seme).",
                                    "seme");
     const QCommandLineOption flood("flood", "Dopo la prima schermata invia n megabyte di byte casuali.", "n");
+    const QCommandLineOption stream("stream", "Mezzo secondo dopo la prima schermata invia una volta il file.", "file");
     const QCommandLineOption service("service",
                                      "Anche un servizio a caratteri (eco del servizio, *NNN# e #) sulla sua porta.");
     const QCommandLineOption servicePort("service-port", "Porta del servizio (6502).", "porta", "6502");
     const QCommandLineOption telnet("telnet", "Il servizio parla telnet: negozia le opzioni e raddoppia il byte 255.");
     const QCommandLineOption check("check", "Controlla che le pagine entrino nello schermo ed esce.");
     parser.addOptions({boardPort, pagePort, address, txtAddress, wordPage, noMarker, crlf, endless, refuse,
-                       closeAfter, noFirst, firstDelay, silent, message, trickle, hexLog, chaos, flood, service, servicePort, telnet, check});
+                       closeAfter, noFirst, firstDelay, silent, message, trickle, hexLog, chaos, flood, stream, service, servicePort, telnet, check});
     parser.process(app);
     if (!parser.positionalArguments().isEmpty())
         return Fail("argomento inatteso: " + parser.positionalArguments().first());
@@ -133,6 +135,13 @@ int main(int argc, char** argv) {
         const double mb = parser.value(flood).toDouble(&ok);
         if (!ok || mb <= 0 || mb > 100000) return Fail("--flood vuole i megabyte");
         o.floodBytes = static_cast<long long>(mb * 1000000);
+    }
+
+    if (parser.isSet(stream)) {
+        QFile f(parser.value(stream));
+        if (!f.open(QIODevice::ReadOnly)) return Fail("--stream: impossibile leggere " + parser.value(stream));
+        o.stream = f.readAll().toStdString();
+        if (o.stream.empty()) return Fail("--stream: il file e' vuoto");
     }
 
     o.service = parser.isSet(service);
