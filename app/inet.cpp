@@ -126,7 +126,11 @@ void TTY::keyPressEvent(QKeyEvent* e) {
                            (k == Qt::Key_PageUp || k == Qt::Key_PageDown);
     const bool modifier = k == Qt::Key_Shift || k == Qt::Key_Control || k == Qt::Key_Alt || k == Qt::Key_Meta ||
                           k == Qt::Key_AltGr;
-    if (!scrollKey && !modifier) BackToLive();
+    // Copying takes the view as it is, scrolled back or not.
+    const Qt::KeyboardModifiers mods = e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier);
+    const bool copyKey = (k == Qt::Key_C && mods == (Qt::ControlModifier | Qt::ShiftModifier)) ||
+                         (k == Qt::Key_Insert && mods == Qt::ControlModifier);
+    if (!scrollKey && !modifier && !copyKey) BackToLive();
     if (clip.KeyPress(e)) return;
     if (!keys.KeyEvent(e)) QWidget::keyPressEvent(e);
 }

@@ -183,6 +183,11 @@ TEST_F(ScrollbackWindow, KeysWheelAndReturnToLive) {
     });
     EXPECT_TRUE(markerShown) << "the marker says how far back";
     EXPECT_NE(w.vt.ViewText(), w.vt.PageText());
+    // The copy keys take the rows on view and leave the view where it is.
+    QTest::keyClick(&w, Qt::Key_C, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(w.vtHistory.Back(), 10);
+    const std::string top = w.vt.ViewText().substr(0, 80), copied = w.clip.CopyText();
+    EXPECT_EQ(copied.substr(0, copied.find('\n')), top.substr(0, top.find_last_not_of(' ') + 1)) << copied;
     w.BackToLive();
     EXPECT_FALSE(std::any_of(labels.begin(), labels.end(), [](QLabel* l) {
         return l->isVisible() && l->text().contains(QStringLiteral("storico"));

@@ -411,10 +411,13 @@ Decoder::ShownCell Vt100::Shown(int col, int row) const {
     col = std::clamp(col, 0, kColumns - 1);
     const Globals& g = host_.G();
     ShownCell out;
-    out.code = static_cast<unsigned char>(vtText[row][col] & 0x7F);
+    // Scrolled back, the cells are those of the view, so a selection and a copy take what is shown.
+    char text = vtText[row][col], attribute = vtAttributes[row][col];
+    ViewCell(col, row, text, attribute);
+    out.code = static_cast<unsigned char>(text & 0x7F);
     out.fg = static_cast<int8_t>(g.foregroundIndex);
     out.bg = static_cast<int8_t>(g.backgroundIndex);
-    switch (vtAttributes[row][col]) {
+    switch (attribute) {
         case '1': out.fg = 9; break;
         case '4': out.underline = true; break;
         case '5': out.fg = 3; break;

@@ -62,6 +62,8 @@ public:
     void SetHistory(VtHistory* history) { history_ = history; }
     void PaintView();
     std::string ViewText() const;
+    // The text and attribute characters the view shows at a cell, when it is scrolled back.
+    void ViewCell(int col, int row, char& text, char& attribute) const;
 
     // Reference drawing for tests: every scroll repaints at once instead of at the
     // end of the block. Both ways must leave the same image after every block.

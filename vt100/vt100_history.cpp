@@ -106,6 +106,13 @@ void Vt100::PaintView() {
     dcKnown_ = false;
 }
 
+void Vt100::ViewCell(int col, int row, char& text, char& attribute) const {
+    if (!history_ || history_->Back() == 0) return;
+    const ViewRow view = RowOfView(*this, *history_, row);
+    text = view.text[static_cast<size_t>(col)];
+    attribute = view.attributes[static_cast<size_t>(col)];
+}
+
 std::string Vt100::ViewText() const {
     if (!history_ || history_->Back() == 0) return PageText();
     std::string page;
