@@ -65,6 +65,8 @@ void TTY::SavePagePicture() {
 }
 
 void TTY::ExportPage() {
+    // The page as the board left it, and in the emulation it left.
+    conn.FinishDecoderQueue();
     if (g.emulation != Emulation::Prestel) {
         notify.ShowStatus(kPageExportNotPrestelStatus);
         return;

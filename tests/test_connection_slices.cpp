@@ -293,11 +293,12 @@ TEST_F(SlicedWindowTest, MessageScanSeesEachBlockWhole) {
     }
 }
 
-// The memo and the picture take the page the received blocks left, never a
-// page half drawn from a block still queued.
+// The memo, the picture and the exported page take the page the received
+// blocks left, never a page half drawn from a block still queued.
 TEST_F(SlicedWindowTest, CapturesFinishTheQueueFirst) {
-    for (const bool picture : {false, true}) {
-        SCOPED_TRACE(picture ? "picture" : "memo");
+    for (const char key : {'M', 'F', 'E'}) {
+        const bool picture = key == 'F';
+        SCOPED_TRACE(std::string(1, key));
         TTY& w = Open();
         const std::string first = "\f" + std::string(960, 'O'), next = "\f" + std::string(959, 'N') + "Z";
         w.conn.DataArrival(first);
@@ -305,7 +306,7 @@ TEST_F(SlicedWindowTest, CapturesFinishTheQueueFirst) {
         w.conn.DataArrival(next);
         ASSERT_TRUE(w.conn.DecoderQueued());
         w.keys.KeyDown(vk::Alt, 0);
-        w.keys.KeyDown(picture ? 'F' : 'M', 5);
+        w.keys.KeyDown(key, 5);
         EXPECT_FALSE(w.conn.DecoderQueued());
         const std::string page = Page();
         EXPECT_EQ(page, std::string(959, 'N') + "Z");
@@ -315,6 +316,15 @@ TEST_F(SlicedWindowTest, CapturesFinishTheQueueFirst) {
             const QImage back(QString::fromStdString(Dir()) + "/" + saved[0]);
             EXPECT_EQ(back.convertToFormat(QImage::Format_RGB32), w.PagePicture().convertToFormat(QImage::Format_RGB32));
             QFile::remove(QString::fromStdString(Dir()) + "/" + saved[0]);
+        } else if (key == 'E') {
+            const QStringList saved = QDir(QString::fromStdString(Dir())).entryList({"zuduze-*.tti"});
+            ASSERT_EQ(saved.size(), 1);
+            QFile tti(QString::fromStdString(Dir()) + "/" + saved[0]);
+            ASSERT_TRUE(tti.open(QIODevice::ReadOnly));
+            const std::string text = tti.readAll().toStdString();
+            EXPECT_NE(text.find(std::string(40, 'N')), std::string::npos);
+            EXPECT_EQ(text.find(std::string(40, 'O')), std::string::npos) << "no row of the old page";
+            tti.remove();
         } else {
             QFile memo(QString::fromStdString(Dir() + "/zuduze.mem"));
             ASSERT_TRUE(memo.open(QIODevice::ReadOnly));
