@@ -59,18 +59,27 @@ std::string ReadBack(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The rules every page-file reader keeps: a failure is one line and gives no
+// pages; a success gives 1 to limit pages of 7-bit cells. "" when kept.
+template <typename Read>
+std::string ReadRules(const Read& r, size_t limit) {
+    if (!r.ok) {
+        if (!OneLine(r.message)) return "a failure without a one-line message";
+        return r.pages.empty() ? std::string() : "pages beside a failure";
+    }
+    if (r.pages.empty() || r.pages.size() > limit) return "page count out of bounds";
+    for (const PageCells& page : r.pages)
+        if (!Cells7Bit(page)) return "a cell above 7 bits";
+    return {};
+}
+
 }  // namespace
 
 std::string RunTtiFile(const uint8_t* data, size_t size) {
     const std::string file = Bytes(data, size);
     const TtiRead r = ReadTti(file, 8);
-    if (!r.ok) {
-        if (!OneLine(r.message)) return "a failure without a one-line message";
-        return r.pages.empty() ? std::string() : "pages beside a failure";
-    }
-    if (r.pages.empty() || r.pages.size() > 8) return "page count out of bounds";
+    if (const std::string broken = ReadRules(r, 8); !broken.empty() || !r.ok) return broken;
     for (const PageCells& page : r.pages) {
-        if (!Cells7Bit(page)) return "a cell above 7 bits";
         const TtiRead back = ReadTti(WriteTti(page, "fuzz"), 1);
         if (!back.ok || back.pages.size() != 1 || back.pages[0] != page) return "a written page reads back changed";
     }
@@ -84,13 +93,8 @@ std::string RunTtiFile(const uint8_t* data, size_t size) {
 std::string RunEdittfLinks(const uint8_t* data, size_t size) {
     const std::string text = Bytes(data, size);
     const EdittfRead r = ReadEdittfLinks(text, 8);
-    if (!r.ok) {
-        if (!OneLine(r.message)) return "a failure without a one-line message";
-        return r.pages.empty() ? std::string() : "pages beside a failure";
-    }
-    if (r.pages.empty() || r.pages.size() > 8) return "page count out of bounds";
+    if (const std::string broken = ReadRules(r, 8); !broken.empty() || !r.ok) return broken;
     for (const PageCells& page : r.pages) {
-        if (!Cells7Bit(page)) return "a cell above 7 bits";
         const std::string link = EdittfLink(page);
         if (!LooksLikeEdittfLink(link)) return "a written link is not taken for one";
         const EdittfRead back = ReadEdittfLinks(link, 1);
